@@ -1,0 +1,10 @@
+#include <new>
+
+#include "game/game.h"
+
+GameState Game;
+
+void ResetGameState() {
+  Game.~GameState();
+  new (&Game) GameState();
+}

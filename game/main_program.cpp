@@ -1,0 +1,92 @@
+#include <cstdio>
+#include <cstring>
+
+#include "data/data.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "platform/runtime_error.h"
+#include "render/render.h"
+#include "sound/sound.h"
+
+char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination) {
+  std::memcpy(destination, lengthPrefixed + 1, lengthPrefixed[0]);
+  destination[lengthPrefixed[0]] = '\0';
+  return destination;
+}
+
+namespace {
+
+void WriteLine(const char* text) {
+  if (!PlatformWriteLine(text)) RunTimeError(RunTimeDiskWrite, "standard output");
+}
+
+// Back to the console and the closing screen; the end of every run that got
+// as far as the display.
+[[noreturn]] void EndRun() {
+  TextMode();
+  WriteClosingScreen(Game.LinesCleared);
+  PlatformExit(0);
+}
+
+}  // namespace
+
+void WriteClosingScreen(int32_t linesCleared) {
+  char score[40];
+  std::snprintf(score, sizeof score, "You scored %ld", static_cast<long>(linesCleared));
+  WriteLine("Thank you for playing Morvelin    (c) 1996 Northfold Softworks, freeware");
+  WriteLine("");
+  WriteLine("Code and design Northfold Softworks");
+  WriteLine("Music           The Northfold tracker crew");
+  WriteLine("");
+  WriteLine("Released at the Wintermoot party in December 1996, in the game competition,");
+  WriteLine("where it placed third. This final version is dated 23 February 1997.");
+  WriteLine("");
+  WriteLine(score);
+  WriteLine("");
+  if (linesCleared > 10) {
+    WriteLine("Don't blame me if you got seasick. :)");
+    WriteLine("");
+  }
+}
+
+void RunMainProgram() {
+  // The units' own start: the tables of sine and cosine.
+  BuildTrigTables();
+
+  OpenDataFile(DataFileName);
+  TransformState.CameraDistance = CameraDistanceAtStart;
+
+  uint8_t* texture = AllocBlock64K();
+  Display.BoardTexture = texture;
+  Game.BoardTexture = texture;
+  TriangleSetup.Texture = texture;
+  ClearBlock64K(texture);
+
+  TimeOfDay now = PlatformTimeOfDay();
+  SeedRandom(((now.Hours * 60u + now.Minutes) * 60u + now.Seconds) * 100u + now.Hundredths);
+
+  // From here on a closed window or a stop signal ends the run the orderly
+  // way: whatever of the music and the timer was started is stopped, and the
+  // closing screen shows the score so far.
+  try {
+    InitGraphics();
+    RunTitleScreen();
+    BuildSlabModel();
+    LoadGameScreen();
+    CloseDataFile();
+
+    Game.WobbleClock = 0;
+    uint16_t syncValue = RetraceSyncValue;
+    uint8_t moduleText[1 + 16];
+    moduleText[0] = static_cast<uint8_t>(std::strlen(ModuleFileName));
+    std::memcpy(moduleText + 1, ModuleFileName, moduleText[0]);
+    char moduleName[1 + 16];
+    StartMusicAndTimer(ToZeroTerminated(moduleText, moduleName), syncValue, RetraceTick);
+
+    RunGame();
+  } catch (const QuitRequest&) {
+  }
+  StopMusicAndTimer();
+  EndRun();
+}

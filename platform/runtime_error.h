@@ -1,0 +1,17 @@
+// The run-time's error report: one line on standard error that names the
+// error number and what failed, then the end of the program with that number
+// as the exit code.
+#pragma once
+
+constexpr int RunTimeDiskRead = 100;    // the file ended inside a block
+constexpr int RunTimeDiskWrite = 101;   // a console write failed
+constexpr int RunTimeFileNotOpen = 103; // the file could not be opened
+constexpr int RunTimeHeapOverflow = 203; // an allocation could not be met
+
+// Gives the run-time's wording for an error number ("disk read error", ...);
+// system error numbers get the system's own text.
+const char* RunTimeErrorText(int code);
+
+// Writes "Runtime error N: <text> (<subject>)" to standard error and ends
+// the program with exit code N.
+[[noreturn]] void RunTimeError(int code, const char* subject);

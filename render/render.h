@@ -1,0 +1,111 @@
+// The 3D renderer: the slab's model, the trigonometric tables, rotation and
+// perspective projection in fixed point, the composition of a game frame, and
+// the rasterisers (flat and textured triangles, lines) that write the
+// BackBuffer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// ---------------------------------------------------------------- records
+
+struct Vertex3 {
+  int16_t X, Y, Z;
+};
+struct TriangleFace {
+  int16_t I1, I2, I3;
+};
+struct TexCoord {
+  int16_t U, V, W;  // W is always 0 and never read
+};
+struct ScreenVertex {
+  int16_t X, Y, Z;
+};
+
+struct SceneObject {
+  int16_t VertexCount = 0;
+  int16_t FaceCount = 0;
+  Vertex3* Vertices = nullptr;
+  TriangleFace* Faces = nullptr;
+};
+
+// The one record through which a triangle is handed to the fillers, and in
+// which they keep their edge state. Fields in this order.
+struct TriangleSetupRecord {
+  int16_t X1, Y1;
+  int16_t X2, Y2;
+  int16_t X3, Y3;
+  uint16_t Colour;
+  const uint8_t* Texture;  // the BoardTexture, set once at start-up
+  int16_t U1, V1;
+  int16_t U2, V2;
+  int16_t U3, V3;
+  uint16_t LeftPos, RightPos;  // 1/128 pixel
+  int16_t LeftStep, RightStep;
+  int16_t RowsLeft;
+  uint16_t LeftU, LeftV;       // 8.8
+  uint16_t PixelStepU, PixelStepV;
+  uint16_t RowStepU, RowStepV;
+};
+extern TriangleSetupRecord TriangleSetup;
+
+// ---------------------------------------------------------------- geometry
+
+// The slab's orientation in 1024ths of a full turn: alpha about z, beta about
+// y, gamma about x. The retrace callback publishes all three together in one
+// atomic word, so a reader's copy is never torn.
+struct AngleTripleValue {
+  int16_t Alpha, Beta, Gamma;
+};
+void PublishAngleTriple(AngleTripleValue angles);
+AngleTripleValue CopyAngleTriple();
+
+struct TransformStateRecord {
+  const Vertex3* Source = nullptr;
+  ScreenVertex* Target = nullptr;
+  int16_t Count = 0;
+  int16_t Matrix[9] = {};  // RotationMatrix, Q15, row by row
+  int16_t ProjectionCentreX = 0;
+  int16_t ProjectionCentreY = 0;
+  int16_t CameraDistance = 0;
+};
+extern TransformStateRecord TransformState;
+
+extern int16_t SineTable[1024];
+extern int16_t CosineTable[1024];
+
+void BuildTrigTables();
+void BuildRotationMatrix();
+void RotateVertices();
+void ProjectVertices();
+void AllocSceneObject(int16_t vertexCount, int16_t faceCount, SceneObject& object);
+
+// ---------------------------------------------------------------- scene
+
+constexpr int SlabVertexCount = 482;
+constexpr int SlabFaceCount = 16;
+constexpr int SlabArrayEntries = 501;
+
+extern SceneObject SlabObject;
+extern TexCoord SlabTexCoords[SlabArrayEntries];
+extern ScreenVertex SlabScreenVertices[SlabArrayEntries];
+
+// Builds the slab model, then reads the two piece sets from the data file and
+// installs the one that PieceSetChoice names.
+void BuildSlabModel();
+
+// ---------------------------------------------------------------- rasterisers
+
+void FillFlatTriangle();
+void FillFlatSpans();
+void FillTexturedTriangle();
+void FillTexturedSpans();
+void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+
+// ---------------------------------------------------------------- frame
+
+// Draws one complete game frame into the BackBuffer and shows it.
+void ComposeFrame();
+
+// Back to the state at program start (tables rebuilt by BuildTrigTables).
+void ResetRenderState();

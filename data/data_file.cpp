@@ -1,5 +1,4 @@
 #include "data/data.h"
-
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
 

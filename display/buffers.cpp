@@ -1,6 +1,6 @@
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/platform.h"
@@ -15,6 +15,10 @@ uint8_t* AllocBlock(size_t bytes) {
   // copies and fillers like; the blocks live until the program ends.
   void* block = std::aligned_alloc(16, (bytes + 15) / 16 * 16);
   if (block == nullptr) RunTimeError(RunTimeHeapOverflow, "out of memory");
+  // Every block stays reachable until the program ends, also after a test
+  // has reset the display state.
+  static std::vector<void*> blocks;
+  blocks.push_back(block);
   return static_cast<uint8_t*>(block);
 }
 

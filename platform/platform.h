@@ -83,12 +83,12 @@ TimeOfDay PlatformTimeOfDay();
 // Every kit call gives 0 on success or an error code for KitErrorMessage.
 enum KitError : int {
   KitOk = 0,
-  KitErrorOpenFile = 1,     // "Unable to open file"
-  KitErrorInvalidModule = 2, // "Invalid module file"
-  KitErrorOutOfMemory = 3,  // "Not enough memory"
-  KitErrorDevice = 4,       // "Sound Device hardware failure"
-  KitErrorTimer = 5,        // "Timer failure"
-  KitErrorState = 6,        // "Invalid state"
+  KitErrorOpenFile = 1,       // "Unable to open file"
+  KitErrorInvalidModule = 2,  // "Invalid module file"
+  KitErrorOutOfMemory = 3,    // "Not enough memory"
+  KitErrorDevice = 4,         // "Sound Device hardware failure"
+  KitErrorTimer = 5,          // "Timer failure"
+  KitErrorState = 6,          // "Invalid state"
 };
 const char* KitErrorMessage(int error);
 

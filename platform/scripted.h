@@ -16,8 +16,8 @@
 #include "platform/platform.h"
 
 struct ScriptedFrame {
-  std::vector<uint8_t> Pixels;     // 64000 palette indices
-  std::array<uint8_t, 768> Palette; // the 6-bit registers when it was shown
+  std::vector<uint8_t> Pixels;       // 64000 palette indices
+  std::array<uint8_t, 768> Palette;  // the 6-bit registers when it was shown
 };
 
 // Thrown by PlatformExit on the scripted platform.
@@ -47,8 +47,8 @@ struct ScriptedState {
   std::array<uint8_t, 768> Palette{};
   bool GraphicsMode = false;
 
-  std::vector<std::string> ConsoleLines; // standard output
-  std::vector<std::string> ErrorLines;   // standard error
+  std::vector<std::string> ConsoleLines;  // standard output
+  std::vector<std::string> ErrorLines;    // standard error
   bool FailConsoleWrites = false;
 
   // Every platform call by name, in order ("GraphicsMode", "Present",
@@ -67,10 +67,10 @@ struct ScriptedState {
 
   // The sound kit: a call whose name is in KitFailures fails with that code.
   std::map<std::string, int> KitFailures;
-  RetraceRoutine Tick = nullptr; // the routine of a running retrace timer
+  RetraceRoutine Tick = nullptr;  // the routine of a running retrace timer
   bool ModulePlaying = false;
 
-  bool QuitRequested = false; // makes the next key read or present throw
+  bool QuitRequested = false;  // makes the next key read or present throw
 };
 
 ScriptedState& Scripted();

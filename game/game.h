@@ -17,10 +17,10 @@ using CellCode = uint8_t;
 
 // The piece in play.
 struct FallingPieceState {
-  int16_t Column = 0;  // of the anchor
-  int16_t Row = 0;     // of the anchor
-  int16_t Rotation = 0; // 0..3
-  int16_t Kind = 0;    // 0..6
+  int16_t Column = 0;    // of the anchor
+  int16_t Row = 0;       // of the anchor
+  int16_t Rotation = 0;  // 0..3
+  int16_t Kind = 0;      // 0..6
 };
 
 struct GameState {
@@ -84,6 +84,9 @@ void ErasePiece(int16_t column, int16_t row, int16_t kind, int16_t rotation);
 // the slab's three angles. Runs on the timer's thread: no allocation, no
 // locks, no input or output.
 void RetraceTick();
+// One accumulator as an angle: rounded to the nearest integer (halves to the
+// even neighbour) as a signed 32-bit value, then its low ten bits.
+int16_t AngleFromAccumulator(double accumulator);
 
 // ---------------------------------------------------------------- loop
 

@@ -1,0 +1,62 @@
+// The title screen: the title picture with the piece-set number and the speed
+// word; F1 (or ";") toggles the piece set, F2 (or "<") steps the speed, any
+// other key starts the game.
+#include "data/data.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t KeyTogglePieceSet = 59;  // F1's scan code, also ";"
+constexpr uint8_t KeyStepSpeed = 60;       // F2's scan code, also "<"
+
+struct SpeedChoice {
+  const char* Word;
+  int16_t DropInterval;
+  int16_t Next;
+};
+// F2 steps medium, hard, easy, medium, ...
+constexpr SpeedChoice SpeedChoices[3] = {
+    {"hard", 10, 1},
+    {"easy", 26, 2},
+    {"medium", 18, 0},
+};
+
+// Lives as long as the program; used only here.
+PaletteBlock TitlePalette;
+
+void DrawTitleScreen(int16_t speedSetting) {
+  CopyPictureToBackBuffer(Display.PictureBuffer);
+  DrawText(23, 115, IntToText(Game.PieceSetChoice));
+  DrawText(220, 115, MakeText(SpeedChoices[speedSetting].Word));
+  ShowBackBuffer();
+}
+
+}  // namespace
+
+void RunTitleScreen() {
+  int16_t speedSetting = 2;
+  AllocPictureBuffer();
+  ReadDataBlock(&TitlePalette, TitlePaletteSize);
+  ReadDataBlock(Display.PictureBuffer, TitlePictureSize);
+  TitleFontColours(TitlePalette);
+  LoadPalette(TitlePalette);
+
+  for (;;) {
+    // Nothing changes between keys, so the screen is drawn once per key.
+    DrawTitleScreen(speedSetting);
+    uint8_t key = ReadKeyCode();
+    if (key == 0) key = ReadKeyCode();
+    if (key == KeyTogglePieceSet) {
+      Game.PieceSetChoice = static_cast<int16_t>(Game.PieceSetChoice ^ 1);
+    } else if (key == KeyStepSpeed) {
+      speedSetting = SpeedChoices[speedSetting].Next;
+      Game.DropInterval = SpeedChoices[speedSetting].DropInterval;
+    } else {
+      break;  // the key that starts the game is consumed here
+    }
+  }
+  ClearBackBuffer();
+  ShowBackBuffer();
+}

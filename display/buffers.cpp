@@ -8,17 +8,27 @@
 
 DisplayState Display;
 
-void ResetDisplayState() { Display = DisplayState{}; }
+namespace {
+// Every block handed out, so that all stay reachable until the program ends
+// and a test's reset can give them back.
+std::vector<void*>& Blocks() {
+  static std::vector<void*> blocks;
+  return blocks;
+}
+}  // namespace
+
+void ResetDisplayState() {
+  Display = DisplayState{};
+  for (void* block : Blocks()) std::free(block);
+  Blocks().clear();
+}
 
 uint8_t* AllocBlock(size_t bytes) {
   // 16-byte alignment gives every buffer the wide-store alignment that the
   // copies and fillers like; the blocks live until the program ends.
   void* block = std::aligned_alloc(16, (bytes + 15) / 16 * 16);
   if (block == nullptr) RunTimeError(RunTimeHeapOverflow, "out of memory");
-  // Every block stays reachable until the program ends, also after a test
-  // has reset the display state.
-  static std::vector<void*> blocks;
-  blocks.push_back(block);
+  Blocks().push_back(block);
   return static_cast<uint8_t*>(block);
 }
 

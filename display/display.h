@@ -19,8 +19,9 @@ struct DisplayState {
   bool GraphicsMode = false;
 };
 extern DisplayState Display;
-// Forgets the buffers (tests start from a machine with none) and leaves the
-// display in text mode. Blocks handed out earlier are not reused.
+// Gives back every block that AllocBlock handed out and forgets the buffers,
+// so tests start from a machine with none; pointers to old blocks (the
+// game's and the renderer's handles of the BoardTexture) must be reset too.
 void ResetDisplayState();
 
 // Allocation from the heap; a request that cannot be met ends the program with

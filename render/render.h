@@ -59,6 +59,8 @@ struct AngleTripleValue {
 };
 void PublishAngleTriple(AngleTripleValue angles);
 AngleTripleValue CopyAngleTriple();
+// Back to the slab at rest (0, 0, 0).
+void ResetAngleTriple();
 
 struct TransformStateRecord {
   const Vertex3* Source = nullptr;

@@ -1,0 +1,174 @@
+// One game frame: the background picture, the score, the slab rotated and
+// projected, the exposed side faces of the blocks as flat triangles behind
+// the textured front face, and the outline of the well.
+#include <cstring>
+
+#include "display/display.h"
+#include "game/game.h"
+#include "render/render.h"
+
+namespace {
+
+inline int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+// The cells the falling piece was stamped into, so exactly those are cleared
+// again at the end of the frame.
+struct StampedCells {
+  int Count = 0;
+  int Column[4];
+  int Row[4];
+};
+
+StampedCells StampFallingPiece() {
+  StampedCells stamped;
+  const FallingPieceState& piece = Game.FallingPiece;
+  // A kind or rotation outside the piece table has no shape to stamp.
+  if (piece.Kind < 0 || piece.Kind >= PieceKinds || piece.Rotation < 0 ||
+      piece.Rotation >= PieceRotations)
+    return stamped;
+  for (int i = 0; i < 4; ++i) {
+    int column = piece.Column + PieceDx(piece.Kind, piece.Rotation, i);
+    int row = piece.Row + PieceDy(piece.Kind, piece.Rotation, i);
+    // Cells outside the well do not exist; they are left out.
+    if (column < 0 || column >= WellColumns || row < 0 || row >= WellRows) continue;
+    Game.Playfield[column][row] = static_cast<CellCode>(piece.Kind + 1);
+    stamped.Column[stamped.Count] = column;
+    stamped.Row[stamped.Count] = row;
+    ++stamped.Count;
+  }
+  return stamped;
+}
+
+// Corner offsets from b = 20 + 2 (11 Y + X), the back top-left corner of
+// cell (X, Y), in the order of each face's two triangles, and the one-pixel
+// move of every point toward the inside of the cell.
+struct FaceShape {
+  int Triangle1[3];
+  int Triangle2[3];
+  int16_t MoveX, MoveY;
+};
+constexpr FaceShape TopFace = {{0, 2, 3}, {0, 1, 3}, 0, 1};
+constexpr FaceShape BottomFace = {{22, 24, 25}, {22, 23, 25}, 0, -1};
+constexpr FaceShape RightFace = {{2, 3, 25}, {2, 24, 25}, -1, 0};
+constexpr FaceShape LeftFace = {{0, 1, 23}, {0, 22, 23}, 1, 0};
+
+void SetFlatCorners(const int (&corners)[3], int b, const FaceShape& face) {
+  TriangleSetupRecord& t = TriangleSetup;
+  const ScreenVertex& p1 = SlabScreenVertices[b + corners[0]];
+  const ScreenVertex& p2 = SlabScreenVertices[b + corners[1]];
+  const ScreenVertex& p3 = SlabScreenVertices[b + corners[2]];
+  t.X1 = Wrap16(p1.X + face.MoveX), t.Y1 = Wrap16(p1.Y + face.MoveY);
+  t.X2 = Wrap16(p2.X + face.MoveX), t.Y2 = Wrap16(p2.Y + face.MoveY);
+  t.X3 = Wrap16(p3.X + face.MoveX), t.Y3 = Wrap16(p3.Y + face.MoveY);
+}
+
+void DrawFace(int column, int row, CellCode code, const FaceShape& face) {
+  int b = 20 + 2 * (11 * row + column);
+  // The kind's middle shade, for both triangles.
+  TriangleSetup.Colour = static_cast<uint16_t>(code * 3 - 1);
+  SetFlatCorners(face.Triangle1, b, face);
+  FillFlatTriangle();
+  SetFlatCorners(face.Triangle2, b, face);
+  FillFlatTriangle();
+}
+
+// One scan line of a side-face pass: a face is drawn on each filled cell
+// whose neighbour before it along the scan is empty or outside the well.
+template <typename CellAt>
+void ScanLine(int cells, CellAt cellAt, const FaceShape& face) {
+  bool open = true;
+  for (int i = 0; i < cells; ++i) {
+    int column, row;
+    CellCode code = cellAt(i, column, row);
+    if (open && code != 0) {
+      DrawFace(column, row, code, face);
+      open = false;
+    }
+    if (!open && code == 0) open = true;
+  }
+}
+
+void DrawSideFaces() {
+  const auto& well = Game.Playfield;
+  // Tops: each column downward. Bottoms: each column upward.
+  for (int x = 0; x < WellColumns; ++x)
+    ScanLine(
+        WellRows, [&](int i, int& c, int& r) { return well[c = x][r = i]; }, TopFace);
+  for (int x = 0; x < WellColumns; ++x)
+    ScanLine(
+        WellRows, [&](int i, int& c, int& r) { return well[c = x][r = WellRows - 1 - i]; },
+        BottomFace);
+  // Right sides: each row leftward. Left sides: each row rightward.
+  for (int y = 0; y < WellRows; ++y)
+    ScanLine(
+        WellColumns, [&](int i, int& c, int& r) { return well[c = WellColumns - 1 - i][r = y]; },
+        RightFace);
+  for (int y = 0; y < WellRows; ++y)
+    ScanLine(
+        WellColumns, [&](int i, int& c, int& r) { return well[c = i][r = y]; }, LeftFace);
+}
+
+void DrawFrontFace() {
+  TriangleSetupRecord& t = TriangleSetup;
+  auto inRange = [](int16_t index) { return index >= 0 && index < SlabArrayEntries; };
+  for (int f = 0; f < SlabObject.FaceCount; ++f) {
+    const TriangleFace& face = SlabObject.Faces[f];
+    if (!inRange(face.I1) || !inRange(face.I2) || !inRange(face.I3)) continue;
+    const ScreenVertex &p1 = SlabScreenVertices[face.I1], &p2 = SlabScreenVertices[face.I2],
+                       &p3 = SlabScreenVertices[face.I3];
+    const TexCoord &c1 = SlabTexCoords[face.I1], &c2 = SlabTexCoords[face.I2],
+                   &c3 = SlabTexCoords[face.I3];
+    t.X1 = p1.X, t.Y1 = p1.Y, t.X2 = p2.X, t.Y2 = p2.Y, t.X3 = p3.X, t.Y3 = p3.Y;
+    t.U1 = c1.U, t.V1 = c1.V, t.U2 = c2.U, t.V2 = c2.V, t.U3 = c3.U, t.V3 = c3.V;
+    FillTexturedTriangle();
+  }
+}
+
+void DrawOutline() {
+  const ScreenVertex* v = SlabScreenVertices;
+  DrawLine(v[65].X, v[65].Y, v[12].X, v[12].Y, 1);  // left edge, from the top of row 2
+  DrawLine(v[85].X, v[85].Y, v[14].X, v[14].Y, 1);  // right edge, from the top of row 2
+  DrawLine(v[12].X, v[12].Y, v[14].X, v[14].Y, 1);  // bottom edge
+}
+
+}  // namespace
+
+void ComposeFrame() {
+  StampedCells stamped = StampFallingPiece();
+
+  CopyPictureToBackBuffer(Display.PictureBuffer);
+  // The frame shows the low 16 bits of the score, read as signed.
+  DrawText(232, 155, IntToText(Wrap16(Game.LinesCleared)));
+
+  BuildRotationMatrix();
+  TransformState.Count = SlabObject.VertexCount > SlabArrayEntries
+                             ? static_cast<int16_t>(SlabArrayEntries)
+                             : SlabObject.VertexCount;
+  TransformState.Source = SlabObject.Vertices;
+  TransformState.Target = SlabScreenVertices;
+  RotateVertices();
+  TransformState.ProjectionCentreX = 106;
+  TransformState.ProjectionCentreY = 92;
+  ProjectVertices();
+
+  DrawSideFaces();
+  DrawFrontFace();
+  DrawOutline();
+
+  ShowBackBuffer();
+
+  for (int i = 0; i < stamped.Count; ++i) Game.Playfield[stamped.Column[i]][stamped.Row[i]] = 0;
+}
+
+void ResetRenderState() {
+  TriangleSetup = TriangleSetupRecord{};
+  TransformState = TransformStateRecord{};
+  ResetAngleTriple();
+  delete[] SlabObject.Vertices;
+  delete[] SlabObject.Faces;
+  SlabObject = SceneObject{};
+  std::memset(SlabTexCoords, 0, sizeof SlabTexCoords);
+  std::memset(SlabScreenVertices, 0, sizeof SlabScreenVertices);
+  // The tables as the program's start leaves them.
+  BuildTrigTables();
+}

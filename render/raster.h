@@ -1,0 +1,66 @@
+// Pieces shared by the two triangle fillers: the fixed-point edge rules, the
+// vertex sort and the span clip. Internal to the renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "render/render.h"
+
+namespace raster {
+
+constexpr int Width = 320;
+constexpr int Height = 200;
+
+inline int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+// A vertex column as an edge position: X x 128 + 64, 7 fraction bits, taken
+// modulo 65536.
+inline uint16_t EdgePosition(int16_t x) { return static_cast<uint16_t>(x * 128 + 64); }
+
+// The per-row step of an edge from an upper vertex a to a lower vertex b:
+// the column difference times 128 wrapped to 16 bits, divided by the
+// positive row count, truncated toward zero.
+inline int16_t EdgeStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
+  int32_t product = Wrap16((static_cast<int32_t>(xb) - xa) * 128);
+  return static_cast<int16_t>(product / (static_cast<int32_t>(yb) - ya));
+}
+
+// Adds `rows` steps to a position, modulo 65536.
+inline uint16_t AdvancePosition(uint16_t position, int32_t rows, int16_t step) {
+  return static_cast<uint16_t>(position + static_cast<uint32_t>(rows) * static_cast<uint32_t>(step));
+}
+
+// True when no vertex lies in rows 0..199 or none in columns 0..319 (each
+// coordinate read as unsigned, so a negative one counts as outside).
+inline bool OffScreen(const TriangleSetupRecord& t) {
+  auto out = [](int16_t v, unsigned limit) { return static_cast<uint16_t>(v) >= limit; };
+  return (out(t.Y1, Height) && out(t.Y2, Height) && out(t.Y3, Height)) ||
+         (out(t.X1, Width) && out(t.X2, Width) && out(t.X3, Width));
+}
+
+// Rows of the sorted vertices further apart than a positive 16-bit count
+// reaches; such a triangle is left undrawn.
+inline bool TooTall(const TriangleSetupRecord& t) {
+  return static_cast<int32_t>(t.Y3) - static_cast<int32_t>(t.Y1) > 32767;
+}
+
+// The span of one row after the clip: columns Start .. End - 1 (empty when
+// End <= Start). LeftCut is set when the left end lay left of the screen and
+// was moved to column 0.
+struct Span {
+  int Start;
+  int End;
+  bool LeftCut;
+};
+
+// L and R are the ColumnIndex (0..511) of the row's two edge positions.
+inline Span ClipSpan(unsigned left, unsigned right) {
+  // A right end at or past the border stops before column 319; the left end
+  // is then taken as it is, so a span from left of the screen to past its
+  // right border stays empty.
+  if (right >= 320) return {static_cast<int>(left), 319, false};
+  if (left <= 320) return {static_cast<int>(left), static_cast<int>(right), false};
+  return {0, static_cast<int>(right), true};
+}
+
+}  // namespace raster

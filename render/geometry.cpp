@@ -93,8 +93,8 @@ void RotateCoordinate(const Vertex3* source, ScreenVertex* target, int count, in
                       int16_t m1, int16_t m2) {
   for (int i = 0; i < count; ++i) {
     const Vertex3& p = source[i];
-    uint16_t sum = static_cast<uint16_t>(HighProduct(p.X, m0) + HighProduct(p.Y, m1) +
-                                         HighProduct(p.Z, m2));
+    uint16_t sum =
+        static_cast<uint16_t>(HighProduct(p.X, m0) + HighProduct(p.Y, m1) + HighProduct(p.Z, m2));
     target[i].*Out = static_cast<int16_t>(static_cast<int16_t>(sum) >> 3);
   }
 }
@@ -133,8 +133,7 @@ void ProjectVertices() {
 }
 
 void AllocSceneObject(int16_t vertexCount, int16_t faceCount, SceneObject& object) {
-  if (vertexCount < 0 || faceCount < 0)
-    RunTimeError(RunTimeHeapOverflow, "scene object arrays");
+  if (vertexCount < 0 || faceCount < 0) RunTimeError(RunTimeHeapOverflow, "scene object arrays");
   object.VertexCount = vertexCount;
   object.FaceCount = faceCount;
   object.Vertices = new (std::nothrow) Vertex3[static_cast<size_t>(vertexCount)];

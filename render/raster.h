@@ -27,7 +27,8 @@ inline int16_t EdgeStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
 
 // Adds `rows` steps to a position, modulo 65536.
 inline uint16_t AdvancePosition(uint16_t position, int32_t rows, int16_t step) {
-  return static_cast<uint16_t>(position + static_cast<uint32_t>(rows) * static_cast<uint32_t>(step));
+  return static_cast<uint16_t>(position +
+                               static_cast<uint32_t>(rows) * static_cast<uint32_t>(step));
 }
 
 // True when no vertex lies in rows 0..199 or none in columns 0..319 (each

@@ -43,7 +43,7 @@ struct TriangleSetupRecord {
   uint16_t LeftPos, RightPos;  // 1/128 pixel
   int16_t LeftStep, RightStep;
   int16_t RowsLeft;
-  uint16_t LeftU, LeftV;       // 8.8
+  uint16_t LeftU, LeftV;  // 8.8
   uint16_t PixelStepU, PixelStepV;
   uint16_t RowStepU, RowStepV;
 };

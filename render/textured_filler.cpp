@@ -45,7 +45,8 @@ inline void TextureSpan(uint8_t* __restrict row, int start, int end, uint32_t u,
   uint64_t uv = (static_cast<uint64_t>(v & 0xFFFF) << 32) | (u & 0xFFFF);
   const uint64_t step = (static_cast<uint64_t>(stepV) << 32) | stepU;
   for (int x = start; x < end; ++x) {
-    uint32_t index = (static_cast<uint32_t>(uv >> 32) & 0xFF00) | ((static_cast<uint32_t>(uv) >> 8) & 0xFF);
+    uint32_t index =
+        (static_cast<uint32_t>(uv >> 32) & 0xFF00) | ((static_cast<uint32_t>(uv) >> 8) & 0xFF);
     uint8_t texel = texture[index];
     row[x] = texel != 0 ? texel : row[x];
     uv += step;

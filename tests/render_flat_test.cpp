@@ -59,7 +59,8 @@ TEST_F(FlatFiller, PointedAndFlatTopTrianglesCoverTheirRows) {
 TEST_F(FlatFiller, TwoTrianglesSharingAnEdgeCoverTheSquareOnce) {
   GuardedBackBuffer b;
   std::vector<int> hits(BackBufferBytes, 0);
-  for (auto tri : {std::array<int, 6>{0, 0, 10, 0, 0, 10}, std::array<int, 6>{10, 0, 10, 10, 0, 10}}) {
+  for (auto tri :
+       {std::array<int, 6>{0, 0, 10, 0, 0, 10}, std::array<int, 6>{10, 0, 10, 10, 0, 10}}) {
     b.Fill(0);
     SetFlatTriangle(tri[0], tri[1], tri[2], tri[3], tri[4], tri[5], 1);
     FillFlatTriangle();
@@ -72,8 +73,8 @@ TEST_F(FlatFiller, TwoTrianglesSharingAnEdgeCoverTheSquareOnce) {
 
 TEST_F(FlatFiller, DegenerateAndOffScreenTrianglesFillNothing) {
   GuardedBackBuffer b;
-  for (auto tri : {std::array<int, 6>{10, 10, 50, 10, 30, 10},    // one row
-                   std::array<int, 6>{10, 10, 10, 50, 10, 80},    // one column
+  for (auto tri : {std::array<int, 6>{10, 10, 50, 10, 30, 10},      // one row
+                   std::array<int, 6>{10, 10, 10, 50, 10, 80},      // one column
                    std::array<int, 6>{100, -5, 150, 250, 200, -3},  // no vertex in rows 0..199
                    std::array<int, 6>{-5, 0, 400, 100, 330, 199},   // no vertex in columns 0..319
                    std::array<int, 6>{20, 20, 20, 20, 40, 60}})     // flat top of one point
@@ -112,10 +113,8 @@ TEST_F(FlatFiller, SpansAreClippedToTheScreen) {
 TEST_F(FlatFiller, EveryVertexOrderFillsTheSamePixels) {
   GuardedBackBuffer b;
   const std::array<std::array<int, 2>, 3> tris[] = {
-      {{{5, 0}, {0, 10}, {10, 10}}},
-      {{{0, 0}, {10, 0}, {0, 10}}},
-      {{{37, -12}, {250, 90}, {-40, 170}}},
-      {{{300, 10}, {400, 10}, {300, 20}}},
+      {{{5, 0}, {0, 10}, {10, 10}}},        {{{0, 0}, {10, 0}, {0, 10}}},
+      {{{37, -12}, {250, 90}, {-40, 170}}}, {{{300, 10}, {400, 10}, {300, 20}}},
       {{{120, 40}, {80, 40}, {100, 41}}},
   };
   for (const auto& tri : tris) {
@@ -157,7 +156,8 @@ TEST_F(FlatFiller, MatchesTheReferenceAndStaysInsideTheBuffer) {
     bool wild = n % 4 == 3;
     if (wild) {
       std::uniform_int_distribution<int> any(-32768, 32767), near(-700, 900);
-      for (auto& c : t.C) c = {n % 8 == 3 ? any(rng) : near(rng), n % 8 == 7 ? any(rng) : near(rng)};
+      for (auto& c : t.C)
+        c = {n % 8 == 3 ? any(rng) : near(rng), n % 8 == 7 ? any(rng) : near(rng)};
     } else {
       int x0 = std::uniform_int_distribution<int>(-191, 511 - 255)(rng);
       int span = std::uniform_int_distribution<int>(0, n % 3 == 0 ? 20 : 255)(rng);

@@ -57,13 +57,15 @@ struct RowPlan {
   bool Visible = false;
   Corner A, B, C;  // sorted by row
   bool PointedTop = false;
-  bool LongLeft = false;   // pointed top: edge A->C is the left edge
-  bool ALeftEnd = false;   // flat top: A is the left end of the top
+  bool LongLeft = false;  // pointed top: edge A->C is the left edge
+  bool ALeftEnd = false;  // flat top: A is the left end of the top
 };
 
 inline RowPlan Plan(const Triangle& t) {
   RowPlan p;
-  auto out = [](int v, int lim) { return static_cast<unsigned>(Mod16(v)) >= static_cast<unsigned>(lim); };
+  auto out = [](int v, int lim) {
+    return static_cast<unsigned>(Mod16(v)) >= static_cast<unsigned>(lim);
+  };
   const Corner* c = t.C;
   if (out(c[0].Y, H) && out(c[1].Y, H) && out(c[2].Y, H)) return p;
   if (out(c[0].X, W) && out(c[1].X, W) && out(c[2].X, W)) return p;
@@ -190,7 +192,8 @@ inline void Line(uint8_t* buffer, int x1, int y1, int x2, int y2, uint8_t colour
   long long dx = std::llabs(static_cast<long long>(x2) - x1);
   long long dy = std::llabs(static_cast<long long>(y2) - y1);
   auto plot = [&](long long x, long long y) {
-    if (x >= 0 && x < W && y >= 0 && y < H) Put(buffer, static_cast<int>(x), static_cast<int>(y), colour);
+    if (x >= 0 && x < W && y >= 0 && y < H)
+      Put(buffer, static_cast<int>(x), static_cast<int>(y), colour);
   };
   if (dx >= dy) {
     int xs = x1 < x2 ? x1 : x2, ys = x1 < x2 ? y1 : y2, ye = x1 < x2 ? y2 : y1;
@@ -210,7 +213,9 @@ struct FaceCell {
   int Column, Row;
 };
 inline std::vector<FaceCell> ExposedFaces(const uint8_t (&well)[10][20], int dc, int dr) {
-  auto filled = [&](int c, int r) { return c >= 0 && c < 10 && r >= 0 && r < 20 && well[c][r] != 0; };
+  auto filled = [&](int c, int r) {
+    return c >= 0 && c < 10 && r >= 0 && r < 20 && well[c][r] != 0;
+  };
   std::vector<FaceCell> cells;
   auto consider = [&](int c, int r) {
     if (filled(c, r) && !filled(c + dc, r + dr)) cells.push_back({c, r});

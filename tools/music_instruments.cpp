@@ -250,7 +250,7 @@ ModSample BassSample() {
     }
     w[i] = level * v;
   }
-  return Looped("bass", w, 124.0, 52, Attack, Cycle);
+  return Looped("bass", w, 124.0, 44, Attack, Cycle);
 }
 
 // Lead: three slightly detuned pulse voices over a 4096-sample loop (127,
@@ -265,7 +265,7 @@ ModSample LeadSample() {
   AddVoice(w, 128, Loop, 0.0, pulse, 1.0);
   AddVoice(w, 129, Loop, 0.31, pulse, 0.6);
   AddVoice(w, 127, Loop, 0.67, pulse, 0.6);
-  return Looped("lead", w, 124.0, 40, 0, Loop);
+  return Looped("lead", w, 124.0, 56, 0, Loop);
 }
 
 // Chord tones in equal temperament, as whole cycle counts over an 8192-sample

@@ -363,7 +363,7 @@ void WriteHarmony(ModPattern& p, const Section& s, const std::vector<Chord>& cho
     const Chord& chord = chords[r / 16];
     int third = chord.Minor ? 3 : 4;
     int chordRoot = NoteFrom(chord.Root, 7);  // G-1 .. F#2
-    int arpRoot = NoteFrom(chord.Root, 12);   // C-2 .. B-2
+    int arpRoot = NoteFrom(chord.Root, 7);    // G-1 .. F#2
     uint8_t arp = static_cast<uint8_t>(third << 4 | 7);
     switch (rows[r]) {
       case '.':

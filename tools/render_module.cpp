@@ -1,7 +1,8 @@
 // Renders a module to a 16-bit stereo WAV file with libxmp, the player the
 // game uses, and prints its level per stretch, so the music can be checked
 // by ear and by eye without running the game.
-// Usage: render_module <module> <out.wav> [seconds] [start seconds]
+// Usage: render_module <module> <out.wav> [seconds] [start seconds] [channels]
+// where channels, such as "02", lists the channels to keep (all by default).
 #include <xmp.h>
 
 #include <algorithm>
@@ -25,7 +26,8 @@ double Dbfs(double v) { return 20.0 * std::log10(std::max(v, 1e-9) / 32768.0); }
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: render_module <module> <out.wav> [seconds] [start seconds]\n");
+    std::fprintf(stderr,
+                 "usage: render_module <module> <out.wav> [seconds] [start seconds] [channels]\n");
     return 2;
   }
   double seconds = argc > 3 ? std::atof(argv[3]) : 60.0;
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
               info.seq_data[0].duration / 1000.0);
   xmp_start_player(ctx, Rate, 0);
   if (start > 0) xmp_seek_time(ctx, static_cast<int>(start * 1000));
+  if (argc > 5) {
+    for (int c = 0; c < info.mod->chn; ++c) xmp_channel_mute(ctx, c, 1);
+    for (const char* p = argv[5]; *p; ++p) xmp_channel_mute(ctx, *p - '0', 0);
+  }
 
   size_t frames = static_cast<size_t>(seconds * Rate);
   std::vector<int16_t> audio(frames * 2);

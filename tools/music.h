@@ -36,7 +36,9 @@ enum Instrument : uint8_t {
   InstStabMajor,
   InstPluck,
   InstChip,
-  InstrumentCount = InstChip
+  InstRiff,
+  InstChipStab,
+  InstrumentCount = InstChipStab
 };
 
 constexpr int ModChannels = 4;

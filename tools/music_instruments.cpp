@@ -294,7 +294,7 @@ ModSample PadSample(bool minor) {
     double rise = std::min(1.0, static_cast<double>(i) / Swell);
     w[i] = chord[i % Loop] * std::sin(0.5 * Pi * rise);
   }
-  return Looped(minor ? "pad minor" : "pad major", w, 124.0, 30, Swell, Loop);
+  return Looped(minor ? "pad minor" : "pad major", w, 124.0, 40, Swell, Loop);
 }
 
 // Stab: the same chord brighter, struck and decaying.
@@ -304,27 +304,36 @@ ModSample StabSample(bool minor) {
   for (size_t i = 0; i < w.size(); ++i) w[i] = chord[i % chord.size()];
   ApplyDecay(w, ToneRate, 0.002, 0.16);
   FadeTail(w, ToneRate, 0.05);
-  return OneShot(minor ? "stab minor" : "stab major", w, 124.0, 36);
+  return OneShot(minor ? "stab minor" : "stab major", w, 124.0, 48);
 }
 
-// Pluck for arpeggios: a bright saw with a quick decay.
-ModSample PluckSample() {
+// Plucked saw voices with a quick decay: `decay` seconds to fall by 1/e.
+Wave PluckWave(double decay, double seconds, double squareGain) {
   constexpr int Loop = 4096;
   Wave loop(Loop, 0.0);
   AddVoice(loop, 128, Loop, 0.0, SoftSaw(12.0), 1.0);
   AddVoice(loop, 129, Loop, 0.5, SoftSaw(12.0), 0.5);
-  Wave w(Samples(0.45, ToneRate));
+  AddVoice(
+      loop, 128, Loop, 0.25, [](int k) { return k % 2 ? 1.0 / k : 0.0; }, squareGain);
+  Wave w(Samples(seconds, ToneRate));
   for (size_t i = 0; i < w.size(); ++i) w[i] = loop[i % Loop];
-  ApplyDecay(w, ToneRate, 0.001, 0.1);
+  ApplyDecay(w, ToneRate, 0.001, decay);
   FadeTail(w, ToneRate, 0.05);
-  return OneShot("pluck", w, 124.0, 34);
+  return w;
 }
 
-// Chip: one 32-sample square cycle, the classic sound of chord arpeggios.
-ModSample ChipSample() {
+// Pluck for arpeggios.
+ModSample PluckSample() { return OneShot("pluck", PluckWave(0.1, 0.45, 0.0), 124.0, 44); }
+
+// Riff: a longer, hollower pluck that carries a melody.
+ModSample RiffSample() { return OneShot("riff", PluckWave(0.22, 0.8, 0.7), 124.0, 64); }
+
+// Chip: one 32-sample square cycle, the classic sound of chord arpeggios;
+// held softly under a melody, or struck louder in short stabs.
+ModSample ChipSample(const char* name, uint8_t volume) {
   Wave w(32);
   for (size_t i = 0; i < w.size(); ++i) w[i] = i < 16 ? 1.0 : -1.0;
-  return Looped("chip", w, 100.0, 24, 0, 32);
+  return Looped(name, w, 100.0, volume, 0, 32);
 }
 
 }  // namespace
@@ -349,5 +358,7 @@ void MakeInstruments(ModSong& song) {
   s[InstStabMinor - 1] = StabSample(true);
   s[InstStabMajor - 1] = StabSample(false);
   s[InstPluck - 1] = PluckSample();
-  s[InstChip - 1] = ChipSample();
+  s[InstChip - 1] = ChipSample("chip", 18);
+  s[InstChipStab - 1] = ChipSample("chip stab", 30);
+  s[InstRiff - 1] = RiffSample();
 }

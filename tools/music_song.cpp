@@ -13,8 +13,8 @@
 //     3 third  7 minor seventh       . hold    ^ stop
 //   Harmony, one character per row, from the bar's chord:
 //     P pad chord   S chord stab   1 3 5 8 0 plucked root, third, fifth,
-//     octave, tenth   A chip arpeggio (root, third, fifth)   = keep the
-//     arpeggio going   . hold   ^ stop
+//     octave, tenth   A chip arpeggio (root, third, fifth)   B the same,
+//     struck louder   = keep the arpeggio going   . hold   ^ stop
 //   Lead, one token per row: a note such as A-2 or G#3, "." to hold it
 //     (long notes get a vibrato), "^" to stop it.
 //
@@ -38,11 +38,11 @@ const std::string IntroSoft = "K.HhK.HhK.HhK.Hh";
 const std::string IntroFill = "K.HhK.HhS.s.SsSs";
 const std::string Beat = "K.H.S.H.K.H.S.HH";
 const std::string Beat2 = "K.HhS.HhK.HhS.Hh";
-const std::string BeatCrash = "X.H.S.H.K.H.S.HH";
+const std::string BeatCrash = "X...S.H.K.H.S.HH";
 const std::string Drive = "K.O.S.O.K.O.S.OH";
-const std::string DriveCrash = "X.O.S.O.K.O.S.OH";
+const std::string DriveCrash = "X...S.O.K.O.S.OH";
 const std::string Bridge = "K.HhS.HKK.HhS.Hh";
-const std::string BridgeCrash = "X.HhS.HKK.HhS.Hh";
+const std::string BridgeCrash = "X...S.HKK.HhS.Hh";
 const std::string FillSnare = "K.H.S.H.K.HsS.ss";
 const std::string FillToms = "K.H.S.H.K.TTMMLL";
 const std::string FillBig = "K.s.S.s.SsSsssss";
@@ -70,7 +70,7 @@ const std::string StabHook = "S..S..S...S.S...";
 const std::string ArpUp = "1358135813581358";
 const std::string ArpUpDown = "1358853113588531";
 const std::string ChipHold = "A===============";
-const std::string ChipOffbeat = "..A^..A^..A^..A^";
+const std::string ChipOffbeat = "..B^..B^..B^..B^";
 
 std::string Bars(const std::string& a, const std::string& b, const std::string& c,
                  const std::string& d) {
@@ -191,9 +191,9 @@ std::vector<Section> Score() {
       {"chorus 2b", "F G C E", Bars(Drive, Drive, Drive, FillToms),
        Bars(BassRolling, BassRolling, BassRolling, BassTurn), StabHook, Chorus2B},
       {"bridge a", "Dm Em F G", Bars(BridgeCrash, Bridge, Bridge, FillSnare), BassOctaves, Pad,
-       RiffA, InstPluck},
+       RiffA, InstRiff},
       {"bridge b", "Dm Em F E", Bars(Bridge, Bridge, Bridge, FillBig),
-       Bars(BassOctaves, BassOctaves, BassOctaves, BassTurn), Pad, RiffB, InstPluck},
+       Bars(BassOctaves, BassOctaves, BassOctaves, BassTurn), Pad, RiffB, InstRiff},
       {"breakdown", "F G Em Am", Bars(BreakCrash, BreakHats, Roll4, Roll16),
        Bars(BassLong, BassLong, BassPulse, BassBuild), ChipHold, ChorusA},
       {"chorus 3a", "F G Em Am", Bars(DriveCrash, Drive, Drive, Drive), BassRolling, StabHook,
@@ -394,6 +394,10 @@ void WriteHarmony(ModPattern& p, const Section& s, const std::vector<Chord>& cho
         break;
       case 'A':
         PutNote(cell, InstChip, arpRoot, s);
+        PutEffect(cell, 0x0, arp, s);
+        break;
+      case 'B':
+        PutNote(cell, InstChipStab, arpRoot, s);
         PutEffect(cell, 0x0, arp, s);
         break;
       case '=':

@@ -1,0 +1,163 @@
+// A long game on the scripted platform: more than ten simulated minutes of
+// retrace ticks and thousands of pieces, played by a small greedy player with
+// random keys mixed in, through the real main program, data file and
+// renderer. After start-up the game must not allocate, and memory stays flat.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <random>
+
+#include "tests/fixtures.h"
+
+namespace {
+// Allocations made by the game itself: the test's own player switches the
+// count off while it runs inside a present.
+std::atomic<long> allocations{0};
+std::atomic<bool> counting{false};
+}  // namespace
+
+// The replacement pair forwards to malloc and free, which GCC cannot see
+// through when it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kTenMinutesOfTicks = 42052;  // 600 s at 70.086 Hz
+constexpr int kPiecesWanted = 2000;
+
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool Fits(const CellCode (&well)[WellColumns][WellRows], int kind, int rotation, int column,
+          int row) {
+  for (int i = 0; i < 4; ++i) {
+    int x = column + PieceDx(kind, rotation, i), y = row + PieceDy(kind, rotation, i);
+    if (x < 0 || x > 9 || y > 19 || (y >= 0 && well[x][y] != 0)) return false;
+  }
+  return true;
+}
+
+// Where a greedy player puts a piece: the rotation and column whose landing
+// leaves the lowest, least holed stack, full rows counting in its favour.
+struct Plan {
+  int Rotation = 0, Column = 5;
+};
+
+Plan ChoosePlan(int kind) {
+  Plan best;
+  double bestScore = -1e18;
+  for (int rotation = 0; rotation < 4; ++rotation) {
+    for (int column = -3; column < 10; ++column) {
+      if (!Fits(Game.Playfield, kind, rotation, column, 0)) continue;
+      int row = 0;
+      while (Fits(Game.Playfield, kind, rotation, column, row + 1)) ++row;
+      CellCode well[WellColumns][WellRows];
+      std::memcpy(well, Game.Playfield, sizeof well);
+      for (int i = 0; i < 4; ++i)
+        well[column + PieceDx(kind, rotation, i)][row + PieceDy(kind, rotation, i)] = 1;
+      int full = 0, holes = 0, heights = 0, bumps = 0, previous = -1;
+      for (int r = 0; r < WellRows; ++r) {
+        int filled = 0;
+        for (auto& c : well) filled += c[r] != 0;
+        full += filled == WellColumns;
+      }
+      for (auto& c : well) {
+        int top = 0;
+        while (top < WellRows && c[top] == 0) ++top;
+        int height = WellRows - top;
+        for (int r = top; r < WellRows; ++r) holes += c[r] == 0;
+        heights += height;
+        if (previous >= 0) bumps += std::abs(height - previous);
+        previous = height;
+      }
+      double score = full * 8.0 - heights * 0.5 - holes * 3.5 - bumps * 0.3 + row * 0.1;
+      if (score > bestScore) bestScore = score, best = {rotation, column};
+    }
+  }
+  return best;
+}
+
+TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
+  std::ifstream in(MORVELIN_BINARY_DIR "/morvelin.dat", std::ios::binary);
+  ASSERT_TRUE(in) << "the game's data file is built beside the tests";
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  ResetAllState();
+  Scripted().LogCalls = false;
+  Scripted().FrameLimit = 0;
+  Scripted().Files[DataFileName] = file;
+  ScriptedPushExtended(60);  // F2: hard, the fastest fall
+  ScriptedPushChar(13);
+
+  std::mt19937 random(20261223);
+  static int ticks, pieces;
+  static long turnsInGame, allocationsAtStart, allocationsAtEnd, residentAtStart;
+  static Plan plan;
+  static FallingPieceState last;
+  ticks = pieces = 0;
+  turnsInGame = allocationsAtStart = allocationsAtEnd = 0;
+  last = {-1, -1, -1, -1};
+  Scripted().OnPresent = [&random] {
+    counting = false;
+    if (!Scripted().Tick) return;  // the title screen
+    ++turnsInGame;
+    if (turnsInGame == 200) {
+      allocationsAtStart = allocations;
+      residentAtStart = ResidentKilobytes();
+    }
+    const FallingPieceState& piece = Game.FallingPiece;
+    if (piece.Row < last.Row || (piece.Row == 0 && last.Row != 0) || last.Kind < 0) {
+      ++pieces;
+      plan = ChoosePlan(piece.Kind);
+    }
+    last = piece;
+    if (ticks >= kTenMinutesOfTicks && pieces >= kPiecesWanted) {
+      if (!allocationsAtEnd) allocationsAtEnd = allocations;
+      ScriptedPushChar(27);
+    } else if (random() % 100 < 3) {
+      static const uint8_t scans[] = {72, 75, 77, 80, 59, 71, 1};
+      ScriptedPushExtended(scans[random() % std::size(scans)]);
+      if (random() % 2) ScriptedPushChar(static_cast<uint8_t>(random()));
+    } else if (piece.Rotation != plan.Rotation) {
+      ScriptedPushExtended(72);
+    } else if (piece.Column > plan.Column) {
+      ScriptedPushExtended(75);
+    } else if (piece.Column < plan.Column) {
+      ScriptedPushExtended(77);
+    } else {
+      ScriptedPushExtended(80);
+    }
+    ScriptedStepTicks(1);
+    ++ticks;
+    counting = !allocationsAtEnd;
+  };
+
+  EXPECT_EQ(RunMainScripted(), 0);
+  counting = false;
+  EXPECT_GE(ticks, kTenMinutesOfTicks) << "the game ended early, after " << pieces << " pieces";
+  EXPECT_GE(pieces, kPiecesWanted);
+  EXPECT_GT(Game.LinesCleared, 500);
+  EXPECT_EQ(allocationsAtEnd - allocationsAtStart, 0) << "the game allocated while it ran";
+  EXPECT_LT(ResidentKilobytes() - residentAtStart, 2048) << "memory grew while the game ran";
+  ASSERT_GE(Scripted().ConsoleLines.size(), 9u);
+  EXPECT_EQ(Scripted().ConsoleLines[8], "You scored " + std::to_string(Game.LinesCleared));
+}
+
+}  // namespace

@@ -242,7 +242,7 @@ ModSample BassSample() {
     double x = std::min(1.0, static_cast<double>(i) / Attack);
     double fall = (1.0 - x) * (1.0 - x);
     double corner = 5.0 + 22.0 * fall;
-    double level = 0.85 + 0.3 * fall;
+    double level = 0.6 + 0.55 * fall;
     double v = 0.0;
     for (int k = 1; k <= 56; ++k) {
       double shape = (k % 2 ? 1.0 : 0.55) / k / (1.0 + std::pow(k / corner, 2.0));

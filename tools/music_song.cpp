@@ -61,7 +61,7 @@ const std::string BassRolling = "R.ORR.ORR.ORR.OR";
 const std::string BassBounce = "R.RO.RR.O.RO.RRO";
 const std::string BassLong = "R...............";
 const std::string BassPulse = "R...R...R...R...";
-const std::string BassBuild = "R.R.R.R.RRRRRRRR";
+const std::string BassBuild = "R.O.R.O.RORORORO";
 const std::string BassTurn = "R.O.R.O.5.O.7.O.";
 
 // Harmony rhythms.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "tools/music.h"
 
@@ -76,6 +77,15 @@ int main(int argc, char** argv) {
   }
   ModSong song;
   song.Title = "morvelin";
+  // The empty slots' names carry the module's credits, as trackers show them.
+  static const char* const credits[] = {
+      "--------------------", "morvelin theme",      "a minor, 135 bpm",     "4 channels, 31 slots",
+      "every sound here is",  "made by make_module", "from sines, squares",  "and fixed noise",
+      "--------------------", "keep the well clear", "and the slab swaying",
+  };
+  for (size_t i = 0; i < std::size(credits); ++i) {
+    song.Samples[ModSampleSlots - std::size(credits) + i].Name = credits[i];
+  }
   MakeInstruments(song);
   ComposeSong(song);
   std::vector<uint8_t> bytes = EncodeModule(song);

@@ -1,2 +1,260 @@
-// Placeholder until the tool is written.
-int main() { return 0; }
+// morvelin-frame: renders one game frame through the game's own code on the
+// scripted platform and writes it out as palette indices and/or a PPM image.
+//
+//   morvelin-frame --data morvelin.dat --set 0|1 --board FILE
+//                  --piece KIND,ROTATION,COLUMN,ROW --angles ALPHA,BETA,GAMMA
+//                  --lines N [--ppm OUT.ppm] [--indices OUT.raw]
+//
+// The board file holds 20 lines of 10 characters, top row first: "." for an
+// empty cell, "1" to "7" for a cell code.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "platform/scripted.h"
+#include "render/render.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: morvelin-frame --data morvelin.dat --set 0|1 --board FILE\n"
+    "                      --piece KIND,ROTATION,COLUMN,ROW --angles ALPHA,BETA,GAMMA\n"
+    "                      --lines N [--ppm OUT.ppm] [--indices OUT.raw]\n";
+
+struct Options {
+  std::string Data, Board, Ppm, Indices;
+  long Set = -1;
+  long Piece[4] = {};
+  long Angles[3] = {};
+  long Lines = 0;
+  bool HavePiece = false, HaveAngles = false, HaveLines = false;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "morvelin-frame: %s\n", message.c_str());
+  std::exit(2);
+}
+
+bool ParseLong(const std::string& text, long low, long high, long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+// A list of `count` comma-separated integers, each within its bounds.
+void ParseList(const std::string& option, const std::string& text, int count, const long* low,
+               const long* high, long* out) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.push_back("");
+  if (static_cast<int>(parts.size()) != count)
+    Fail(option + " wants " + std::to_string(count) + " comma-separated numbers, got \"" + text +
+         "\"");
+  for (int i = 0; i < count; ++i)
+    if (!ParseLong(parts[i], low[i], high[i], out[i]))
+      Fail(option + ": \"" + parts[i] + "\" is not a number from " + std::to_string(low[i]) +
+           " to " + std::to_string(high[i]));
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::fputs(Usage, stdout);
+      std::exit(0);
+    }
+    if (i + 1 >= argc) Fail("option " + name + " needs a value\n" + Usage);
+    std::string value = argv[++i];
+    if (name == "--data") {
+      o.Data = value;
+    } else if (name == "--board") {
+      o.Board = value;
+    } else if (name == "--ppm") {
+      o.Ppm = value;
+    } else if (name == "--indices") {
+      o.Indices = value;
+    } else if (name == "--set") {
+      if (!ParseLong(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
+    } else if (name == "--piece") {
+      const long low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
+      ParseList(name, value, 4, low, high, o.Piece);
+      o.HavePiece = true;
+    } else if (name == "--angles") {
+      const long low[3] = {0, 0, 0}, high[3] = {1023, 1023, 1023};
+      ParseList(name, value, 3, low, high, o.Angles);
+      o.HaveAngles = true;
+    } else if (name == "--lines") {
+      if (!ParseLong(value, INT32_MIN, INT32_MAX, o.Lines))
+        Fail("--lines must be a 32-bit number, got \"" + value + "\"");
+      o.HaveLines = true;
+    } else {
+      Fail("unknown option " + name + "\n" + Usage);
+    }
+  }
+  if (o.Data.empty()) Fail(std::string("--data is missing\n") + Usage);
+  if (o.Set < 0) Fail(std::string("--set is missing\n") + Usage);
+  if (o.Board.empty()) Fail(std::string("--board is missing\n") + Usage);
+  if (!o.HavePiece) Fail(std::string("--piece is missing\n") + Usage);
+  if (!o.HaveAngles) Fail(std::string("--angles is missing\n") + Usage);
+  if (!o.HaveLines) Fail(std::string("--lines is missing\n") + Usage);
+  if (o.Ppm.empty() && o.Indices.empty()) Fail("nothing to write: give --ppm and/or --indices");
+  return o;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(std::string("cannot open the ") + what + " \"" + path + "\"");
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The board: 20 lines of 10 characters, "." or "1".."7"; a final newline
+// and carriage returns are allowed.
+void ParseBoard(const std::string& path, uint8_t (&cells)[WellColumns][WellRows]) {
+  std::vector<uint8_t> bytes = ReadWholeFile(path, "board file");
+  std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() != WellRows)
+    Fail(path + ": the board needs 20 lines of 10 cells, found " + std::to_string(lines.size()) +
+         " lines");
+  for (int r = 0; r < WellRows; ++r) {
+    const std::string& line = lines[r];
+    if (line.size() != WellColumns)
+      Fail(path + ": line " + std::to_string(r + 1) + " has " + std::to_string(line.size()) +
+           " characters, not 10");
+    for (int c = 0; c < WellColumns; ++c) {
+      char ch = line[c];
+      if (ch == '.') {
+        cells[c][r] = 0;
+      } else if (ch >= '1' && ch <= '7') {
+        cells[c][r] = static_cast<uint8_t>(ch - '0');
+      } else {
+        Fail(path + ": line " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+             ": '" + std::string(1, ch) + "' is neither '.' nor a cell code 1 to 7");
+      }
+    }
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) Fail("cannot write \"" + path + "\"");
+}
+
+// Runs the game's own start-up steps on the scripted machine, far enough to
+// compose a game frame, then composes it. Returns the exit code of a
+// run-time error, or 0.
+int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
+  ResetScripted();
+  ResetGameState();
+  ResetRenderState();
+  ResetDisplayState();
+  ResetDataFileState();
+  Scripted().LogCalls = false;
+  Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
+
+  try {
+    BuildTrigTables();
+    OpenDataFile(DataFileName);
+    TransformState.CameraDistance = CameraDistanceAtStart;
+    uint8_t* texture = AllocBlock64K();
+    Display.BoardTexture = texture;
+    Game.BoardTexture = texture;
+    TriangleSetup.Texture = texture;
+    ClearBlock64K(texture);
+    InitGraphics();
+
+    // The title screen's blocks, read and set aside.
+    AllocPictureBuffer();
+    std::vector<uint8_t> titlePalette(TitlePaletteSize);
+    ReadDataBlock(titlePalette.data(), TitlePaletteSize);
+    ReadDataBlock(Display.PictureBuffer, TitlePictureSize);
+    ClearBackBuffer();
+
+    Game.PieceSetChoice = static_cast<int16_t>(o.Set);
+    BuildSlabModel();
+    LoadGameScreen();
+    CloseDataFile();
+
+    // The board, painted cell by cell as the game paints it.
+    for (int c = 0; c < WellColumns; ++c)
+      for (int r = 0; r < WellRows; ++r) {
+        Game.Playfield[c][r] = board[c][r];
+        if (board[c][r] != 0)
+          DrawCell(static_cast<int16_t>(c), static_cast<int16_t>(r),
+                   static_cast<int16_t>(board[c][r] - 1));
+      }
+    Game.FallingPiece.Kind = static_cast<int16_t>(o.Piece[0]);
+    Game.FallingPiece.Rotation = static_cast<int16_t>(o.Piece[1]);
+    Game.FallingPiece.Column = static_cast<int16_t>(o.Piece[2]);
+    Game.FallingPiece.Row = static_cast<int16_t>(o.Piece[3]);
+    // Only the cells inside the well are painted, as a move would leave them.
+    for (int i = 0; i < 4; ++i) {
+      long c = o.Piece[2] + PieceDx(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
+      long r = o.Piece[3] + PieceDy(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
+      if (c < 0 || c >= WellColumns || r < 0 || r >= WellRows)
+        Fail("the piece reaches outside the well at cell (" + std::to_string(c) + ", " +
+             std::to_string(r) + ")");
+    }
+    DrawPiece(Game.FallingPiece.Column, Game.FallingPiece.Row, Game.FallingPiece.Kind,
+              Game.FallingPiece.Rotation);
+
+    PublishAngleTriple({static_cast<int16_t>(o.Angles[0]), static_cast<int16_t>(o.Angles[1]),
+                        static_cast<int16_t>(o.Angles[2])});
+    Game.LinesCleared = static_cast<int32_t>(o.Lines);
+    ComposeFrame();
+  } catch (const ScriptedExit& e) {
+    for (const std::string& line : Scripted().ErrorLines)
+      std::fprintf(stderr, "%s\n", line.c_str());
+    return e.Code != 0 ? e.Code : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  uint8_t board[WellColumns][WellRows];
+  ParseBoard(o.Board, board);
+  int code = Render(o, board);
+  if (code != 0) return code;
+
+  const ScriptedFrame& frame = Scripted().LastFrame;
+  if (frame.Pixels.size() != BackBufferBytes) Fail("no frame was shown");
+  if (!o.Indices.empty())
+    WriteFile(o.Indices, std::string(frame.Pixels.begin(), frame.Pixels.end()));
+  if (!o.Ppm.empty()) {
+    std::string ppm = "P6\n320 200\n255\n";
+    ppm.reserve(ppm.size() + BackBufferBytes * 3);
+    for (uint8_t index : frame.Pixels)
+      for (int k = 0; k < 3; ++k) {
+        uint8_t v = static_cast<uint8_t>(frame.Palette[index * 3 + k] & 63);
+        ppm.push_back(static_cast<char>((v << 2) | (v >> 4)));
+      }
+    WriteFile(o.Ppm, ppm);
+  }
+  return 0;
+}

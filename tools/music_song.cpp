@@ -20,6 +20,12 @@
 //
 // A rhythm of sixteen rows is repeated for all four bars. Row 0 of the
 // first position sets speed 6 and 135 BPM; the song loops to its start.
+//
+// Form, one pattern each (7.1 s), 128 s in all: intro, intro 2, verse 1
+// (two), chorus (two), break and build, verse 2 (two), chorus 2 (two),
+// bridge (two), breakdown, final chorus (two), outro back into the intro.
+// The verse runs Am F C G, the chorus F G Em Am / F G C E with its hook in
+// a 3-3-4-2 rhythm that the chord stabs share, the break Dm Am F E.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>

@@ -1,2 +1,310 @@
-// Placeholder until the tool is written.
-int main() { return 0; }
+// morvelin-sim: plays one game through the real game loop on the scripted
+// machine, deterministically, for regression tests and bug reports.
+//
+//   morvelin-sim --data morvelin.dat [--set 0|1] [--speed hard|medium|easy]
+//                --kinds K,K,... --script FILE [--final-frame OUT.raw]
+//
+// The spawns take the kinds in order, starting over when they run out. The
+// script has one line per turn of the game loop, "TICKS [CODE ...]": when the
+// turn's frame is shown, the retrace callback runs TICKS times and the key
+// codes (decimal; an extended key is 0 and its scan code) are put into the key
+// buffer before the turn's keyboard step. Once the script runs out, every turn
+// gets one tick and no key. Lines starting with "#" are comments.
+//
+// Output: the closing screen as the game writes it, then "turns N",
+// "lines N", "wobble N", "tick N" and the final Playfield, top row first.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "platform/scripted.h"
+#include "render/render.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr int ExitUsage = 2;
+constexpr int ExitStuck = 3;
+
+// Ticks one script line may ask for, and turns a game may last once the
+// script is spent (with one tick a turn and nobody at the keys the pieces
+// stack up at the spawn column, so a game ends long before).
+constexpr long MaxTicksPerLine = 10000000;
+constexpr size_t MaxTurnsAfterScript = 5000000;
+
+struct ScriptLine {
+  int Ticks = 0;
+  std::vector<uint8_t> Codes;
+};
+
+struct Options {
+  std::string DataPath;
+  int Set = 0;
+  std::string Speed = "medium";
+  std::vector<int> Kinds;
+  std::string ScriptPath;
+  std::string FinalFramePath;
+};
+
+struct UsageError {
+  std::string Message;
+  bool ShowUsage;
+};
+
+// A wrong command line: the message and the usage.
+[[noreturn]] void Fail(const std::string& message) { throw UsageError{message, true}; }
+// A file that cannot be read or a script that is not one: the message.
+[[noreturn]] void FailInput(const std::string& message) { throw UsageError{message, false}; }
+
+const char* Usage() {
+  return "usage: morvelin-sim --data morvelin.dat [--set 0|1] [--speed hard|medium|easy]\n"
+         "                    --kinds K,K,... --script FILE [--final-frame OUT.raw]";
+}
+
+// A whole decimal number within [low, high], nothing else.
+bool ParseNumber(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return value >= low && value <= high;
+}
+
+std::vector<int> ParseKinds(const std::string& text) {
+  std::vector<int> kinds;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    long kind;
+    if (!ParseNumber(item, 0, PieceKinds - 1, kind))
+      Fail("--kinds: \"" + item + "\" is not a piece kind 0 to 6");
+    kinds.push_back(static_cast<int>(kind));
+  }
+  if (kinds.empty() || text.back() == ',') Fail("--kinds: a list of kinds 0 to 6 is needed");
+  return kinds;
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options options;
+  bool haveKinds = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::cout << Usage() << "\n";
+      std::exit(0);
+    }
+    if (i + 1 >= argc) Fail(name + " needs a value");
+    const std::string value = argv[++i];
+    if (name == "--data") {
+      options.DataPath = value;
+    } else if (name == "--set") {
+      if (value != "0" && value != "1") Fail("--set: 0 or 1, not \"" + value + "\"");
+      options.Set = value == "1";
+    } else if (name == "--speed") {
+      if (value != "hard" && value != "medium" && value != "easy")
+        Fail("--speed: hard, medium or easy, not \"" + value + "\"");
+      options.Speed = value;
+    } else if (name == "--kinds") {
+      options.Kinds = ParseKinds(value);
+      haveKinds = true;
+    } else if (name == "--script") {
+      options.ScriptPath = value;
+    } else if (name == "--final-frame") {
+      options.FinalFramePath = value;
+    } else {
+      Fail("unknown option \"" + name + "\"");
+    }
+  }
+  if (options.DataPath.empty()) Fail("--data is needed");
+  if (!haveKinds) Fail("--kinds is needed");
+  if (options.ScriptPath.empty()) Fail("--script is needed");
+  return options;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    FailInput(std::string("cannot open the ") + what + " \"" + path +
+              "\": " + std::strerror(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad()) FailInput(std::string("cannot read the ") + what + " \"" + path + "\"");
+  return bytes;
+}
+
+std::vector<ScriptLine> ParseScript(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path, "script");
+  std::stringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<ScriptLine> lines;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos || text[first] == '#') continue;
+    const std::string where = "script line " + std::to_string(number) + ": ";
+    std::stringstream words(text);
+    std::string word;
+    words >> word;
+    long ticks;
+    if (!ParseNumber(word, 0, MaxTicksPerLine, ticks))
+      FailInput(where + "\"" + word + "\" is not a tick count 0 to " +
+                std::to_string(MaxTicksPerLine));
+    ScriptLine line;
+    line.Ticks = static_cast<int>(ticks);
+    bool scanCodeDue = false;
+    while (words >> word) {
+      long code;
+      if (!ParseNumber(word, 0, 255, code))
+        FailInput(where + "\"" + word + "\" is not a key code 0 to 255");
+      line.Codes.push_back(static_cast<uint8_t>(code));
+      scanCodeDue = !scanCodeDue && code == 0;
+    }
+    if (scanCodeDue) FailInput(where + "an extended key (0) needs its scan code on the same line");
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The spawns' kinds, in the order given, over and over.
+std::vector<int> Kinds;
+size_t KindsUsed = 0;
+int NextListedKind() { return Kinds[KindsUsed++ % Kinds.size()]; }
+
+struct GameStuck {};
+
+// Feeds the script to the game loop, one line per shown game frame.
+struct ScriptPlayer {
+  std::vector<ScriptLine> Lines;
+  size_t Turns = 0;
+
+  void AtPresent() {
+    // Frames before the retrace timer runs are the title screen's.
+    if (Scripted().Tick == nullptr) return;
+    ++Turns;
+    if (Turns <= Lines.size()) {
+      const ScriptLine& line = Lines[Turns - 1];
+      ScriptedStepTicks(line.Ticks);
+      for (uint8_t code : line.Codes) Scripted().Keys.push_back(code);
+    } else {
+      if (Turns - Lines.size() > MaxTurnsAfterScript) throw GameStuck{};
+      ScriptedStepTicks(1);
+    }
+  }
+};
+
+// The main program's sequence, with the title screen's options given as keys.
+void PlayGame(const Options& options, ScriptPlayer& player) {
+  BuildTrigTables();
+  OpenDataFile(DataFileName);
+  TransformState.CameraDistance = CameraDistanceAtStart;
+  uint8_t* texture = AllocBlock64K();
+  Display.BoardTexture = texture;
+  Game.BoardTexture = texture;
+  TriangleSetup.Texture = texture;
+  ClearBlock64K(texture);
+
+  InitGraphics();
+  if (options.Set == 1) ScriptedPushExtended(59);
+  const int speedSteps = options.Speed == "hard" ? 1 : options.Speed == "easy" ? 2 : 0;
+  for (int i = 0; i < speedSteps; ++i) ScriptedPushExtended(60);
+  ScriptedPushChar(13);
+  RunTitleScreen();
+  BuildSlabModel();
+  LoadGameScreen();
+  CloseDataFile();
+
+  Game.WobbleClock = 0;
+  Scripted().OnPresent = [&player] { player.AtPresent(); };
+  StartMusicAndTimer(ModuleFileName, RetraceSyncValue, RetraceTick);
+  RunGame();
+  StopMusicAndTimer();
+  Scripted().OnPresent = nullptr;
+  TextMode();
+  WriteClosingScreen(Game.LinesCleared);
+}
+
+void PrintResult(const ScriptPlayer& player) {
+  for (const std::string& line : Scripted().ConsoleLines) std::cout << line << "\n";
+  std::cout << "turns " << player.Turns << "\n";
+  std::cout << "lines " << Game.LinesCleared << "\n";
+  std::cout << "wobble " << Game.WobbleLevel.load() << "\n";
+  std::cout << "tick " << Game.TickCounter.load() << "\n";
+  for (int r = 0; r < WellRows; ++r) {
+    std::string row;
+    for (int c = 0; c < WellColumns; ++c) {
+      const CellCode cell = Game.Playfield[c][r];
+      row += cell == 0 ? '.' : static_cast<char>('0' + cell);
+    }
+    std::cout << row << "\n";
+  }
+}
+
+void WriteFinalFrame(const std::string& path) {
+  const std::vector<uint8_t>& pixels = Scripted().LastFrame.Pixels;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size()));
+  out.close();
+  if (!out) FailInput("cannot write the final frame to \"" + path + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ScriptPlayer player;
+  Options options;
+  try {
+    options = ParseArguments(argc, argv);
+    Kinds = options.Kinds;
+    player.Lines = ParseScript(options.ScriptPath);
+    Scripted().Files[DataFileName] = ReadWholeFile(options.DataPath, "data file");
+  } catch (const UsageError& e) {
+    std::cerr << "morvelin-sim: " << e.Message << "\n";
+    if (e.ShowUsage) std::cerr << Usage() << "\n";
+    return ExitUsage;
+  }
+
+  // The scripted machine keeps only what the tool reads: no call log and no
+  // frames but the last.
+  Scripted().LogCalls = false;
+  Scripted().FrameLimit = 0;
+  NextKind = NextListedKind;
+  try {
+    PlayGame(options, player);
+  } catch (const ScriptedExit& e) {
+    // The run-time's error report of a failed data-file read.
+    for (const std::string& line : Scripted().ErrorLines) std::cerr << line << "\n";
+    return e.Code;
+  } catch (const GameStuck&) {
+    std::cerr << "morvelin-sim: the game did not end within " << MaxTurnsAfterScript
+              << " turns after the script\n";
+    return ExitStuck;
+  } catch (const ScriptedKeysExhausted&) {
+    std::cerr << "morvelin-sim: the game waited for a key that the script does not give\n";
+    return ExitStuck;
+  }
+
+  PrintResult(player);
+  if (!options.FinalFramePath.empty()) {
+    try {
+      WriteFinalFrame(options.FinalFramePath);
+    } catch (const UsageError& e) {
+      std::cerr << "morvelin-sim: " << e.Message << "\n";
+      return ExitUsage;
+    }
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}

@@ -12,6 +12,33 @@ using namespace raster;
 
 TriangleSetupRecord TriangleSetup;
 
+namespace {
+
+// Fills `count` bytes from `p` with `colour`: short spans, the common case
+// for side faces, with a few wide stores that may overlap each other but
+// never leave the span; long ones with memset.
+inline void FillSpan(uint8_t* p, int count, uint8_t colour) {
+  if (count >= 16) {
+    std::memset(p, colour, static_cast<size_t>(count));
+    return;
+  }
+  const uint64_t pattern = 0x0101010101010101ull * colour;
+  if (count >= 8) {
+    std::memcpy(p, &pattern, 8);
+    std::memcpy(p + count - 8, &pattern, 8);
+  } else if (count >= 4) {
+    std::memcpy(p, &pattern, 4);
+    std::memcpy(p + count - 4, &pattern, 4);
+  } else if (count >= 2) {
+    std::memcpy(p, &pattern, 2);
+    std::memcpy(p + count - 2, &pattern, 2);
+  } else if (count == 1) {
+    *p = colour;
+  }
+}
+
+}  // namespace
+
 void FillFlatSpans() {
   TriangleSetupRecord& t = TriangleSetup;
   if (t.RowsLeft == 0) return;
@@ -44,7 +71,7 @@ void FillFlatSpans() {
   // After the clip above a positive row count keeps to rows y .. 199.
   for (; rows > 0; --rows, row += Width) {
     Span span = ClipSpan(left >> 7, right >> 7);
-    if (span.End > span.Start) std::memset(row + span.Start, colour, span.End - span.Start);
+    if (span.End > span.Start) FillSpan(row + span.Start, span.End - span.Start, colour);
     left = static_cast<uint16_t>(left + leftStep);
     right = static_cast<uint16_t>(right + rightStep);
   }

@@ -88,6 +88,8 @@ void ScanLine(int cells, CellAt cellAt, const FaceShape& face) {
   }
 }
 
+}  // namespace
+
 void DrawSideFaces() {
   const auto& well = Game.Playfield;
   // Tops: each column downward. Bottoms: each column upward.
@@ -130,8 +132,6 @@ void DrawOutline() {
   DrawLine(v[85].X, v[85].Y, v[14].X, v[14].Y, 1);  // right edge, from the top of row 2
   DrawLine(v[12].X, v[12].Y, v[14].X, v[14].Y, 1);  // bottom edge
 }
-
-}  // namespace
 
 void ComposeFrame() {
   StampedCells stamped = StampFallingPiece();

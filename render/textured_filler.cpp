@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "display/display.h"
 #include "render/raster.h"
 #include "render/render.h"
@@ -34,24 +38,119 @@ inline void SetPixelSteps(int32_t qLeftU, int32_t qLeftV, int32_t qRightU, int32
   t.PixelStepV = static_cast<uint16_t>((qRightV - qLeftV) * 128 / d);
 }
 
-// One span: pixels Start .. End - 1 of `row` from the texture coordinates
-// (u, v), each 8.8 and advanced by its own step per pixel. The coordinates
-// ride in one 64-bit word, u in bits 0..31 and v in bits 32..63, so one
-// addition advances both; a carry out of u's low 16 bits stays in u's upper
-// half (at most one per pixel) and never reaches v, and only bits 8..15 of
-// each are looked at, so the texel is that of two independent 16-bit sums.
-inline void TextureSpan(uint8_t* __restrict row, int start, int end, uint32_t u, uint32_t v,
-                        uint16_t stepU, uint16_t stepV, const uint8_t* __restrict texture) {
-  uint64_t uv = (static_cast<uint64_t>(v & 0xFFFF) << 32) | (u & 0xFFFF);
-  const uint64_t step = (static_cast<uint64_t>(stepV) << 32) | stepU;
+// The texel for running coordinates (u, v): the high byte of v picks the
+// row, the high byte of u the column; any 16-bit pair gives an address
+// inside the 64 KiB texture.
+inline uint32_t TexelIndex(uint32_t u, uint32_t v) { return (v & 0xFF00) | ((u >> 8) & 0xFF); }
+
+// One span, pixel by pixel: pixels Start .. End - 1 of `row` from the 8.8
+// coordinates (u, v), each advanced by its own step per pixel. Only bits
+// 8..15 of each are looked at, so carries above bit 15 do no harm and the
+// texel is that of two independent 16-bit sums.
+inline void TextureSpanScalar(uint8_t* __restrict row, int start, int end, uint32_t u, uint32_t v,
+                              uint16_t stepU, uint16_t stepV, const uint8_t* __restrict texture) {
   for (int x = start; x < end; ++x) {
-    uint32_t index =
-        (static_cast<uint32_t>(uv >> 32) & 0xFF00) | ((static_cast<uint32_t>(uv) >> 8) & 0xFF);
-    uint8_t texel = texture[index];
-    row[x] = texel != 0 ? texel : row[x];
-    uv += step;
+    uint8_t texel = texture[TexelIndex(u, v)];
+    if (texel != 0) row[x] = texel;
+    u += stepU;
+    v += stepV;
   }
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+
+// Four texels whose 16-bit addresses sit side by side in a 64-bit word, as
+// the four bytes of the result.
+inline uint32_t FetchFour(const uint8_t* __restrict texture, uint64_t indices) {
+  return static_cast<uint32_t>(texture[indices & 0xFFFF]) |
+         static_cast<uint32_t>(texture[(indices >> 16) & 0xFFFF]) << 8 |
+         static_cast<uint32_t>(texture[(indices >> 32) & 0xFFFF]) << 16 |
+         static_cast<uint32_t>(texture[indices >> 48]) << 24;
+}
+
+// Sixteen pixels at a time: the coordinates of sixteen neighbouring pixels
+// in 16-bit lanes (lane additions wrap modulo 65536 each, exactly as the
+// running coordinates do), their texel addresses formed in the lanes, the
+// texels fetched, and transparent ones replaced by the pixels already there
+// before one 16-byte store. The rest of the span goes pixel by pixel.
+inline void TextureSpan(uint8_t* __restrict row, int start, int end, uint32_t u, uint32_t v,
+                        uint16_t stepU, uint16_t stepV, const uint8_t* __restrict texture,
+                        const uint8_t* bufferEnd) {
+  int x = start;
+  {
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i su = _mm_set1_epi16(static_cast<int16_t>(stepU));
+    const __m128i sv = _mm_set1_epi16(static_cast<int16_t>(stepV));
+    __m128i uLow =
+        _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), _mm_mullo_epi16(lanes, su));
+    __m128i vLow =
+        _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), _mm_mullo_epi16(lanes, sv));
+    __m128i uHigh = _mm_add_epi16(uLow, _mm_slli_epi16(su, 3));
+    __m128i vHigh = _mm_add_epi16(vLow, _mm_slli_epi16(sv, 3));
+    const __m128i su16 = _mm_slli_epi16(su, 4), sv16 = _mm_slli_epi16(sv, 4);
+    const __m128i rowByte = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= end; x += 16) {
+      __m128i low = _mm_or_si128(_mm_and_si128(vLow, rowByte), _mm_srli_epi16(uLow, 8));
+      __m128i high = _mm_or_si128(_mm_and_si128(vHigh, rowByte), _mm_srli_epi16(uHigh, 8));
+      uint64_t t0 =
+          FetchFour(texture, static_cast<uint64_t>(_mm_cvtsi128_si64(low))) |
+          static_cast<uint64_t>(FetchFour(
+              texture, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low)))))
+              << 32;
+      uint64_t t1 =
+          FetchFour(texture, static_cast<uint64_t>(_mm_cvtsi128_si64(high))) |
+          static_cast<uint64_t>(FetchFour(
+              texture, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(high, high)))))
+              << 32;
+      __m128i texels = _mm_set_epi64x(static_cast<int64_t>(t1), static_cast<int64_t>(t0));
+      __m128i* target = reinterpret_cast<__m128i*>(row + x);
+      __m128i keep = _mm_and_si128(_mm_cmpeq_epi8(texels, zero), _mm_loadu_si128(target));
+      _mm_storeu_si128(target, _mm_or_si128(texels, keep));
+      uLow = _mm_add_epi16(uLow, su16), vLow = _mm_add_epi16(vLow, sv16);
+      uHigh = _mm_add_epi16(uHigh, su16), vHigh = _mm_add_epi16(vHigh, sv16);
+    }
+    // The last 1 to 15 pixels: all sixteen lanes fetched (every address is
+    // inside the texture), only the span's lanes taken, and the bytes past
+    // the span stored back as they were, when they lie inside the buffer.
+    int rest = end - x;
+    if (rest > 0 && row + x + 16 <= bufferEnd) {
+      __m128i low = _mm_or_si128(_mm_and_si128(vLow, rowByte), _mm_srli_epi16(uLow, 8));
+      __m128i high = _mm_or_si128(_mm_and_si128(vHigh, rowByte), _mm_srli_epi16(uHigh, 8));
+      uint64_t t0 =
+          FetchFour(texture, static_cast<uint64_t>(_mm_cvtsi128_si64(low))) |
+          static_cast<uint64_t>(FetchFour(
+              texture, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low)))))
+              << 32;
+      uint64_t t1 =
+          FetchFour(texture, static_cast<uint64_t>(_mm_cvtsi128_si64(high))) |
+          static_cast<uint64_t>(FetchFour(
+              texture, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(high, high)))))
+              << 32;
+      __m128i texels = _mm_set_epi64x(static_cast<int64_t>(t1), static_cast<int64_t>(t0));
+      const __m128i laneIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      __m128i inSpan = _mm_cmplt_epi8(laneIndex, _mm_set1_epi8(static_cast<char>(rest)));
+      texels = _mm_and_si128(texels, inSpan);
+      __m128i* target = reinterpret_cast<__m128i*>(row + x);
+      __m128i keep = _mm_and_si128(_mm_cmpeq_epi8(texels, zero), _mm_loadu_si128(target));
+      _mm_storeu_si128(target, _mm_or_si128(texels, keep));
+      return;
+    }
+    u += static_cast<uint32_t>(x - start) * stepU;
+    v += static_cast<uint32_t>(x - start) * stepV;
+  }
+  TextureSpanScalar(row, x, end, u, v, stepU, stepV, texture);
+}
+
+#else
+
+inline void TextureSpan(uint8_t* __restrict row, int start, int end, uint32_t u, uint32_t v,
+                        uint16_t stepU, uint16_t stepV, const uint8_t* __restrict texture,
+                        const uint8_t*) {
+  TextureSpanScalar(row, start, end, u, v, stepU, stepV, texture);
+}
+
+#endif
 
 }  // namespace
 
@@ -91,6 +190,7 @@ void FillTexturedSpans() {
   const uint16_t pixelStepU = t.PixelStepU, pixelStepV = t.PixelStepV;
   const uint8_t* texture = t.Texture;
   uint8_t* row = Display.BackBuffer + y * Width;
+  const uint8_t* bufferEnd = Display.BackBuffer + Width * Height;
   // After the clip above a positive row count keeps to rows y .. 199.
   for (; rows > 0; --rows, row += Width) {
     unsigned l = left >> 7;
@@ -103,7 +203,7 @@ void FillTexturedSpans() {
         u += (512 - l) * pixelStepU;
         v += (512 - l) * pixelStepV;
       }
-      TextureSpan(row, span.Start, span.End, u, v, pixelStepU, pixelStepV, texture);
+      TextureSpan(row, span.Start, span.End, u, v, pixelStepU, pixelStepV, texture, bufferEnd);
     }
     left = static_cast<uint16_t>(left + leftStep);
     right = static_cast<uint16_t>(right + rightStep);

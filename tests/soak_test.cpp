@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -60,25 +61,42 @@ struct Plan {
   int Rotation = 0, Column = 5;
 };
 
-Plan ChoosePlan(int kind) {
+// Plans from the settled blocks alone: the player looks at the well while a
+// frame is shown, when the falling piece is stamped into it.
+Plan ChoosePlan(const FallingPieceState& piece) {
+  CellCode settled[WellColumns][WellRows];
+  std::memcpy(settled, Game.Playfield, sizeof settled);
+  const int kind = piece.Kind;
+  for (int i = 0; i < 4; ++i)
+    settled[piece.Column + PieceDx(kind, piece.Rotation, i)]
+           [piece.Row + PieceDy(kind, piece.Rotation, i)] = 0;
   Plan best;
   double bestScore = -1e18;
   for (int rotation = 0; rotation < 4; ++rotation) {
     for (int column = -3; column < 10; ++column) {
-      if (!Fits(Game.Playfield, kind, rotation, column, 0)) continue;
+      if (!Fits(settled, kind, rotation, column, 0)) continue;
       int row = 0;
-      while (Fits(Game.Playfield, kind, rotation, column, row + 1)) ++row;
+      while (Fits(settled, kind, rotation, column, row + 1)) ++row;
       CellCode well[WellColumns][WellRows];
-      std::memcpy(well, Game.Playfield, sizeof well);
+      std::memcpy(well, settled, sizeof well);
       for (int i = 0; i < 4; ++i)
         well[column + PieceDx(kind, rotation, i)][row + PieceDy(kind, rotation, i)] = 1;
-      int full = 0, holes = 0, heights = 0, bumps = 0, previous = -1;
-      for (int r = 0; r < WellRows; ++r) {
+      // Full rows go first, then the stack is judged by its height, its
+      // holes and how uneven its top is.
+      int full = 0;
+      CellCode kept[WellColumns][WellRows] = {};
+      for (int r = WellRows - 1, to = WellRows - 1; r >= 0; --r) {
         int filled = 0;
         for (auto& c : well) filled += c[r] != 0;
-        full += filled == WellColumns;
+        if (filled == WellColumns) {
+          ++full;
+          continue;
+        }
+        for (int c = 0; c < WellColumns; ++c) kept[c][to] = well[c][r];
+        --to;
       }
-      for (auto& c : well) {
+      int holes = 0, heights = 0, bumps = 0, previous = -1;
+      for (auto& c : kept) {
         int top = 0;
         while (top < WellRows && c[top] == 0) ++top;
         int height = WellRows - top;
@@ -87,11 +105,33 @@ Plan ChoosePlan(int kind) {
         if (previous >= 0) bumps += std::abs(height - previous);
         previous = height;
       }
-      double score = full * 8.0 - heights * 0.5 - holes * 3.5 - bumps * 0.3 + row * 0.1;
+      double score = full * 0.76 - heights * 0.51 - holes * 0.36 - bumps * 0.18;
       if (score > bestScore) bestScore = score, best = {rotation, column};
     }
   }
   return best;
+}
+
+// The square and the bar of the piece set in use: kinds a simple player can
+// stack for ever, so that the game lasts as long as the test wants it to.
+bool IsSquareOrBar(int kind) {
+  int minX = 9, maxX = 0, minY = 9, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    minX = std::min<int>(minX, PieceDx(kind, 0, i)),
+    maxX = std::max<int>(maxX, PieceDx(kind, 0, i));
+    minY = std::min<int>(minY, PieceDy(kind, 0, i)),
+    maxY = std::max<int>(maxY, PieceDy(kind, 0, i));
+  }
+  int w = maxX - minX + 1, h = maxY - minY + 1;
+  return (w == 2 && h == 2) || (w == 4 && h == 1) || (w == 1 && h == 4);
+}
+
+int SquareOrBarKind() {
+  static std::mt19937 kinds(7);
+  for (;;) {
+    int kind = static_cast<int>(kinds() % 7);
+    if (IsSquareOrBar(kind)) return kind;
+  }
 }
 
 TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
@@ -103,6 +143,7 @@ TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
   Scripted().LogCalls = false;
   Scripted().FrameLimit = 0;
   Scripted().Files[DataFileName] = file;
+  NextKind = SquareOrBarKind;
   ScriptedPushExtended(60);  // F2: hard, the fastest fall
   ScriptedPushChar(13);
 
@@ -125,7 +166,7 @@ TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
     const FallingPieceState& piece = Game.FallingPiece;
     if (piece.Row < last.Row || (piece.Row == 0 && last.Row != 0) || last.Kind < 0) {
       ++pieces;
-      plan = ChoosePlan(piece.Kind);
+      plan = ChoosePlan(piece);
     }
     last = piece;
     if (ticks >= kTenMinutesOfTicks && pieces >= kPiecesWanted) {
@@ -134,7 +175,9 @@ TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
     } else if (random() % 100 < 3) {
       static const uint8_t scans[] = {72, 75, 77, 80, 59, 71, 1};
       ScriptedPushExtended(scans[random() % std::size(scans)]);
-      if (random() % 2) ScriptedPushChar(static_cast<uint8_t>(random()));
+      // Any character but Esc, which would end the game.
+      uint8_t c = static_cast<uint8_t>(random());
+      if (random() % 2 && c != 27) ScriptedPushChar(c);
     } else if (piece.Rotation != plan.Rotation) {
       ScriptedPushExtended(72);
     } else if (piece.Column > plan.Column) {
@@ -151,6 +194,7 @@ TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
 
   EXPECT_EQ(RunMainScripted(), 0);
   counting = false;
+  NextKind = RandomKind;
   EXPECT_GE(ticks, kTenMinutesOfTicks) << "the game ended early, after " << pieces << " pieces";
   EXPECT_GE(pieces, kPiecesWanted);
   EXPECT_GT(Game.LinesCleared, 500);

@@ -6,7 +6,23 @@
 
 #include "render/render.h"
 
+// The SSE2 and AVX2 loops are built for x86-64, where SSE2 is part of the
+// base instruction set; AVX2 is used only where the processor has it.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define MV_RENDER_X86 1
+#else
+#define MV_RENDER_X86 0
+#endif
+
 namespace raster {
+
+constexpr bool HaveSse2Build = MV_RENDER_X86 != 0;
+
+// The build of the inner loops in use; Best until the first use settles it
+// on the widest one the processor runs.
+extern RenderPath CurrentPath;
+RenderPath ResolvePath();
+inline RenderPath Path() { return CurrentPath != RenderPath::Best ? CurrentPath : ResolvePath(); }
 
 constexpr int Width = 320;
 constexpr int Height = 200;

@@ -7,6 +7,18 @@
 #include <atomic>
 #include <cstdint>
 
+// ---------------------------------------------------------------- code paths
+
+// The renderer's inner loops come in several builds that draw exactly the
+// same pixels: plain C++, SSE2 (every x86-64 processor) and AVX2. Best, the
+// default, takes the widest one that the processor runs; tests choose each
+// in turn.
+enum class RenderPath { Best, Scalar, Sse2, Avx2 };
+// False, with nothing changed, when this build or processor lacks the path.
+bool SelectRenderPath(RenderPath path);
+// The path in use (never Best).
+RenderPath ActiveRenderPath();
+
 // ---------------------------------------------------------------- records
 
 struct Vertex3 {

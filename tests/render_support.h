@@ -2,10 +2,13 @@
 // and small pixel queries.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,4 +81,22 @@ inline std::vector<int> Range(int first, int last) {
   std::vector<int> out;
   for (int x = first; x <= last; ++x) out.push_back(x);
   return out;
+}
+
+// The builds of the renderer's inner loops, for tests that run each one
+// (a build the processor lacks is skipped).
+inline const auto EveryRenderPath =
+    ::testing::Values(RenderPath::Scalar, RenderPath::Sse2, RenderPath::Avx2);
+inline std::string RenderPathName(const ::testing::TestParamInfo<RenderPath>& info) {
+  switch (info.param) {
+    case RenderPath::Scalar:
+      return "Scalar";
+    case RenderPath::Sse2:
+      return "Sse2";
+    case RenderPath::Avx2:
+      return "Avx2";
+    case RenderPath::Best:
+      break;
+  }
+  return "Best";
 }

@@ -139,18 +139,45 @@ TEST_F(TexturedFiller, WithoutATextureNothingIsRead) {
   EXPECT_TRUE(b.Changed(0xEE).empty());
 }
 
-// Random triangles and texture coordinates: every one matches the reference
-// (which follows the same 16-bit wrapping) and none writes outside the
-// BackBuffer; the texture sits in a block of exactly 65536 bytes, so a read
-// outside it would show under the address sanitizer.
-TEST_F(TexturedFiller, MatchesTheReferenceAndStaysInsideTheBuffers) {
+// Random triangles and texture coordinates, drawn by every build of the span
+// loops: every one matches the reference (which follows the same 16-bit
+// wrapping) and none writes outside the BackBuffer; the texture sits in a
+// block of exactly 65536 bytes, so a read outside it would show under the
+// address sanitizer.
+class TexturedPaths : public TexturedFiller, public ::testing::WithParamInterface<RenderPath> {
+ protected:
+  void SetUp() override {
+    TexturedFiller::SetUp();
+    if (!SelectRenderPath(GetParam())) GTEST_SKIP() << "not available here";
+  }
+  void TearDown() override { SelectRenderPath(RenderPath::Best); }
+
+  // Draws `t` with the filler and with the reference on cleared buffers and
+  // compares them; false (with a failure noted) when they differ.
+  bool DrawsLikeTheReference(const ref::Triangle& t, const uint8_t* texture, GuardedBackBuffer& b,
+                             ref::TextureState& state, int n) {
+    b.Fill(0);
+    std::vector<uint8_t> expected(BackBufferBytes, 0);
+    ref::TexturedTriangle(expected.data(), texture, t, state);
+    Draw({t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, t.C[2].X, t.C[2].Y},
+         {t.C[0].U, t.C[0].V, t.C[1].U, t.C[1].V, t.C[2].U, t.C[2].V});
+    EXPECT_TRUE(b.Intact()) << "triangle " << n;
+    if (std::memcmp(expected.data(), b.Pixels(), BackBufferBytes) == 0 && b.Intact()) return true;
+    ADD_FAILURE() << "triangle " << n << ": (" << t.C[0].X << "," << t.C[0].Y << " / " << t.C[0].U
+                  << "," << t.C[0].V << ") (" << t.C[1].X << "," << t.C[1].Y << " / " << t.C[1].U
+                  << "," << t.C[1].V << ") (" << t.C[2].X << "," << t.C[2].Y << " / " << t.C[2].U
+                  << "," << t.C[2].V << ")";
+    return false;
+  }
+};
+
+TEST_P(TexturedPaths, MatchTheReferenceAndStayInsideTheBuffers) {
   std::unique_ptr<uint8_t[]> exact(new uint8_t[Block64KBytes]);
   std::mt19937 rng(7);
   for (size_t i = 0; i < Block64KBytes; ++i)
     exact[i] = rng() % 5 == 0 ? 0 : static_cast<uint8_t>(rng());
   TriangleSetup.Texture = exact.get();
   GuardedBackBuffer b;
-  std::vector<uint8_t> expected(BackBufferBytes);
   ref::TextureState state;
   for (int n = 0; n < 20000; ++n) {
     ref::Triangle t;
@@ -169,16 +196,47 @@ TEST_F(TexturedFiller, MatchesTheReferenceAndStaysInsideTheBuffers) {
           v(v0, v0 + 255);
       for (auto& c : t.C) c = {x(rng), y(rng), u(rng), v(rng)};
     }
-    b.Fill(0);
-    std::fill(expected.begin(), expected.end(), 0);
-    ref::TexturedTriangle(expected.data(), exact.get(), t, state);
-    Draw({t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, t.C[2].X, t.C[2].Y},
-         {t.C[0].U, t.C[0].V, t.C[1].U, t.C[1].V, t.C[2].U, t.C[2].V});
-    ASSERT_TRUE(b.Intact()) << "triangle " << n;
-    ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
-        << "triangle " << n << ": (" << t.C[0].X << "," << t.C[0].Y << ") (" << t.C[1].X << ","
-        << t.C[1].Y << ") (" << t.C[2].X << "," << t.C[2].Y << ")";
+    ASSERT_TRUE(DrawsLikeTheReference(t, exact.get(), b, state, n));
   }
 }
+
+// Gently mapped triangles, as the slab's front face is drawn: texture
+// steps below a few texels per pixel in every direction, placed all over
+// the texture (its last rows and columns, where the coordinates wrap, in
+// particular) and all over the screen, the bottom rows included, where
+// wide stores meet the end of the BackBuffer.
+TEST_P(TexturedPaths, GentleMappingsMatchTheReferenceEverywhereInTheTexture) {
+  std::unique_ptr<uint8_t[]> exact(new uint8_t[Block64KBytes]);
+  std::mt19937 rng(11);
+  // Runs of texels and runs of transparency, like a painted board.
+  for (size_t i = 0; i < Block64KBytes; ++i)
+    exact[i] = (i / 7 + i / 2048) % 3 == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
+  TriangleSetup.Texture = exact.get();
+  GuardedBackBuffer b;
+  ref::TextureState state;
+  for (int n = 0; n < 20000; ++n) {
+    std::uniform_int_distribution<int> size(1, n % 5 == 0 ? 300 : 70);
+    std::uniform_int_distribution<int> texel(n % 3 == 0 ? 200 : -300, 300);
+    int x0 = std::uniform_int_distribution<int>(-60, 330)(rng);
+    int y0 = std::uniform_int_distribution<int>(-40, 230)(rng);
+    int u0 = texel(rng), v0 = texel(rng);
+    int w = size(rng), h = size(rng);
+    // Texture extents near the screen extents, turned a little either way;
+    // every fourth one square to the screen, so that the texture row stays
+    // the same along each span.
+    const bool square = n % 4 == 0;
+    std::uniform_int_distribution<int> slack(-w / 3 - 2, w / 3 + 2);
+    std::uniform_int_distribution<int> lean(square ? 0 : -h / 3 - 2, square ? 0 : h / 3 + 2);
+    std::uniform_int_distribution<int> jitter(square ? 0 : -3, square ? 0 : 3);
+    ref::Triangle t;
+    t.C[0] = {x0, y0, u0, v0};
+    t.C[1] = {x0 + w + jitter(rng), y0 + jitter(rng), u0 + w + slack(rng), v0 + lean(rng)};
+    t.C[2] = {x0 + jitter(rng), y0 + h + jitter(rng), u0 + slack(rng), v0 + h + lean(rng)};
+    if (n % 2 == 1) std::swap(t.C[1], t.C[2]);
+    ASSERT_TRUE(DrawsLikeTheReference(t, exact.get(), b, state, n));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, TexturedPaths, EveryRenderPath, RenderPathName);
 
 }  // namespace

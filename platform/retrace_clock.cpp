@@ -1,0 +1,27 @@
+#include "platform/retrace_clock.h"
+
+RetraceNanos RetraceTickOffset(int64_t n) {
+  // Split so that n * numerator cannot overflow for any n the loop reaches.
+  return n / RetracePeriodDenominator * RetracePeriodNumerator +
+         n % RetracePeriodDenominator * RetracePeriodNumerator / RetracePeriodDenominator;
+}
+
+bool RetraceSchedule::TakeDueTick(RetraceNanos now) {
+  RetraceNanos deadline = NextDeadline();
+  if (now < deadline) return false;
+  if (now - deadline > StallLimit) {
+    Origin = now;
+    Fired = 0;
+    ++Restarts;
+    return true;
+  }
+  ++Fired;
+  return true;
+}
+
+void RunRetraceLoop(RetraceClockSource& clock, void (*tick)()) {
+  RetraceSchedule schedule(clock.Now());
+  while (clock.SleepUntil(schedule.NextDeadline())) {
+    while (schedule.TakeDueTick(clock.Now())) tick();
+  }
+}

@@ -1,0 +1,56 @@
+// The real platform's input: SDL keyboard and game-controller events become
+// the key codes of platform.h. The mapping is a pure function of the event
+// (and, for the analogue stick, of that stick's last direction), so tests
+// can feed it real SDL_Event structures.
+//
+// A typed character comes from SDL twice, as SDL_KEYDOWN and as
+// SDL_TEXTINPUT. Printable characters are taken from SDL_TEXTINPUT only
+// (which knows the layout, dead keys and shift), everything else from
+// SDL_KEYDOWN only (SDL never sends text for control characters), so each
+// press yields exactly one code.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/key_buffer.h"
+
+struct InputAction {
+  int Count = 0;  // keys to queue, in order
+  KeyEntry Keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+  bool ToggleFullscreen = false;  // Alt+Enter, not passed to the game
+  // A controller direction (a cursor key's scan code) that became held or
+  // was let go, for the platform's repeat of held directions; 0 for none.
+  uint8_t HoldStart = 0;
+  uint8_t HoldEnd = 0;
+};
+
+// A controller's left stick: each axis -1, 0 or +1.
+struct StickState {
+  int8_t X = 0;
+  int8_t Y = 0;
+};
+// The stick counts as pushed beyond this deflection and as back in the
+// middle below StickRelease (out of 32767).
+constexpr int StickPress = 16000;
+constexpr int StickRelease = 8000;
+
+// What one SDL event means to the game. `stick` is the state of the stick of
+// the controller that sent the event (only axis events read or change it).
+InputAction MapSdlEvent(const SDL_Event& event, StickState& stick);
+
+// Repeat of a held controller direction, as the keyboard's own repeat does
+// for held keys: after RepeatDelay, every RepeatInterval (milliseconds).
+struct DirectionRepeat {
+  static constexpr uint64_t RepeatDelay = 250;
+  static constexpr uint64_t RepeatInterval = 60;
+  uint8_t Held = 0;  // scan code, 0 when nothing is held
+  uint64_t Next = 0;
+
+  void Apply(const InputAction& action, uint64_t now);
+  // The scan code to repeat at `now`, or 0.
+  uint8_t Due(uint64_t now);
+  // Milliseconds until the next repeat (a large number when none is held).
+  uint64_t Wait(uint64_t now) const;
+};

@@ -1,0 +1,292 @@
+// The sound kit on libxmp and SDL audio: the ProTracker module plays through
+// an SDL audio callback at 44100 Hz, signed 16-bit stereo, looping from the
+// start after its last position; the retrace timer is a thread of its own
+// that calls the game's routine 70.086 times a second on absolute deadlines
+// (platform/retrace_clock.h). No audio device at all is not a failure: like
+// the kit's "No Sound" device, the music is then silent and one line on
+// standard error says so.
+#include <SDL.h>
+#include <unistd.h>
+#include <xmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
+#include "platform/retrace_clock.h"
+#include "platform/shutdown.h"
+
+struct KitModule {
+  std::vector<uint8_t> Image;  // the file, kept while libxmp holds the module
+};
+
+namespace {
+
+constexpr int kMixingRate = 44100;
+constexpr int kBufferFrames = 1024;  // 23 ms at 44100 Hz
+// The format name libxmp's ProTracker loader gives: the kit is a MOD player,
+// so modules that other loaders recognise (S3M, XM, IT, ...) are refused.
+constexpr const char* kProTrackerFormat = "Amiga Protracker/Compatible";
+constexpr long kLargestModule = 16L * 1024 * 1024;
+
+struct KitState {
+  bool DefaultsSet = false;
+  bool Open = false;
+  bool AudioSubsystem = false;
+  SDL_AudioDeviceID Device = 0;  // 0: no device, the music is silent
+  xmp_context Xmp = nullptr;
+  KitModule* Module = nullptr;  // loaded into Xmp
+  KitModule* Playing = nullptr;
+  // Read by the audio callback, which SDL runs with the device locked;
+  // written only with the device locked.
+  bool CallbackPlays = false;
+};
+KitState kit;
+
+void AudioCallback(void*, Uint8* stream, int length) {
+  if (!kit.CallbackPlays || xmp_play_buffer(kit.Xmp, stream, length, 0) != 0) {
+    // Not playing, or the player ended (-XMP_END leaves the buffer alone).
+    std::memset(stream, 0, static_cast<size_t>(length));
+  }
+}
+
+void SetCallbackPlays(bool plays) {
+  if (kit.Device == 0) return;
+  SDL_LockAudioDevice(kit.Device);
+  kit.CallbackPlays = plays;
+  SDL_UnlockAudioDevice(kit.Device);
+}
+
+// Opens the SDL audio device; false (and the music stays silent) when there
+// is none.
+bool OpenAudio(const char*& reason) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  kit.AudioSubsystem = true;
+  SDL_AudioSpec want{};
+  want.freq = kMixingRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = AudioCallback;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts if the hardware wants another format.
+  kit.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (kit.Device == 0) {
+    reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    kit.AudioSubsystem = false;
+    return false;
+  }
+  return true;
+}
+
+void CloseAudio() {
+  if (kit.Device != 0) SDL_CloseAudioDevice(kit.Device);  // waits for the callback to finish
+  kit.Device = 0;
+  kit.CallbackPlays = false;
+  if (kit.AudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  kit.AudioSubsystem = false;
+}
+
+// ---------------------------------------------------------------- the timer
+
+struct RetraceTimer {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Stop = false;
+  std::thread Thread;
+};
+RetraceTimer* timer = nullptr;  // while it runs; never a static object, so exit() finds no thread
+
+struct SteadyClock final : RetraceClockSource {
+  explicit SteadyClock(RetraceTimer& t) : Timer(t) {}
+  RetraceNanos Now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool SleepUntil(RetraceNanos deadline) override {
+    std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(deadline)};
+    std::unique_lock<std::mutex> lock(Timer.Mutex);
+    Timer.Wake.wait_until(lock, at, [this] { return Timer.Stop; });
+    return !Timer.Stop;
+  }
+  RetraceTimer& Timer;
+};
+
+void StopTimerThread() {
+  if (timer == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(timer->Mutex);
+    timer->Stop = true;
+  }
+  timer->Wake.notify_all();
+  timer->Thread.join();
+  delete timer;
+  timer = nullptr;
+}
+
+// For PlatformExit while the kit is still open (a run-time error, say).
+void EmergencyStop() {
+  StopTimerThread();
+  if (kit.Open) {
+    CloseAudio();
+    if (kit.Playing) xmp_end_player(kit.Xmp);
+    if (kit.Module) xmp_release_module(kit.Xmp);
+    xmp_free_context(kit.Xmp);
+    delete kit.Module;
+    kit = KitState{};
+  }
+}
+
+// Reads the whole module file, looked up like the data file.
+int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
+  int fd = OpenBesideExecutable(name);
+  if (fd < 0) return KitErrorOpenFile;
+  int result = KitOk;
+  uint8_t chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      if (static_cast<long>(image.size()) + n > kLargestModule) {
+        result = KitErrorInvalidModule;
+        break;
+      }
+      image.insert(image.end(), chunk, chunk + n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result = KitErrorOpenFile;  // a directory, say: the kit cannot read it
+      break;
+    }
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+int KitSetDefaults() {
+  if (kit.Open) return KitErrorState;
+  kit.DefaultsSet = true;
+  return KitOk;
+}
+
+int KitInit() {
+  if (kit.Open) return KitErrorState;
+  kit.Xmp = xmp_create_context();
+  if (kit.Xmp == nullptr) return KitErrorOutOfMemory;
+  const char* reason = "";
+  if (!OpenAudio(reason)) {
+    char line[512];
+    std::snprintf(line, sizeof line, "morvelin: no sound device (%s); the music is silent",
+                  reason && *reason ? reason : "none found");
+    PlatformWriteError(line);
+  }
+  kit.Open = true;
+  AddShutdownStep(EmergencyStop);
+  return KitOk;
+}
+
+int KitLoadModule(const char* name, KitModule** module) {
+  if (module) *module = nullptr;
+  if (!kit.Open || module == nullptr || kit.Module != nullptr) return KitErrorState;
+  auto* loaded = new KitModule;
+  int result = ReadModuleFile(name, loaded->Image);
+  xmp_test_info info{};
+  if (result == KitOk) {
+    long size = static_cast<long>(loaded->Image.size());
+    if (size == 0 || xmp_test_module_from_memory(loaded->Image.data(), size, &info) != 0 ||
+        std::strcmp(info.type, kProTrackerFormat) != 0) {
+      result = KitErrorInvalidModule;
+    } else {
+      int error = xmp_load_module_from_memory(kit.Xmp, loaded->Image.data(), size);
+      if (error == -XMP_ERROR_SYSTEM) {
+        result = KitErrorOutOfMemory;
+      } else if (error != 0) {
+        result = KitErrorInvalidModule;
+      }
+    }
+  }
+  if (result != KitOk) {
+    delete loaded;
+    return result;
+  }
+  // After the last position the song starts again from its first, whatever
+  // restart position the file names (Noisetracker files carry one).
+  xmp_module_info moduleInfo{};
+  xmp_get_module_info(kit.Xmp, &moduleInfo);
+  if (moduleInfo.mod) moduleInfo.mod->rst = 0;
+  kit.Module = loaded;
+  *module = loaded;
+  return KitOk;
+}
+
+int KitPlayModule(KitModule* module) {
+  if (!kit.Open || module == nullptr || module != kit.Module || kit.Playing) return KitErrorState;
+  if (xmp_start_player(kit.Xmp, kMixingRate, 0) != 0) return KitErrorDevice;
+  kit.Playing = module;
+  SetCallbackPlays(true);
+  if (kit.Device != 0) SDL_PauseAudioDevice(kit.Device, 0);
+  return KitOk;
+}
+
+int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, RetraceRoutine during) {
+  // The sync value stands for the display's frame period; the thread keeps
+  // to the 320 x 200 mode's 70.086 Hz itself.
+  if (!kit.Open || timer != nullptr || before != nullptr || start != nullptr || during == nullptr)
+    return KitErrorState;
+  timer = new RetraceTimer;
+  try {
+    timer->Thread = std::thread([t = timer, during] {
+      SteadyClock clock(*t);
+      RunRetraceLoop(clock, during);
+    });
+  } catch (...) {
+    delete timer;
+    timer = nullptr;
+    return KitErrorTimer;
+  }
+  return KitOk;
+}
+
+int KitStopTimer() {
+  if (timer == nullptr) return KitErrorState;
+  StopTimerThread();
+  return KitOk;
+}
+
+int KitStopModule(KitModule* module) {
+  if (!kit.Open || module == nullptr || module != kit.Playing) return KitErrorState;
+  SetCallbackPlays(false);
+  if (kit.Device != 0) SDL_PauseAudioDevice(kit.Device, 1);
+  xmp_end_player(kit.Xmp);
+  kit.Playing = nullptr;
+  return KitOk;
+}
+
+int KitFreeModule(KitModule* module) {
+  if (!kit.Open || module == nullptr || module != kit.Module || kit.Playing) return KitErrorState;
+  xmp_release_module(kit.Xmp);
+  delete kit.Module;
+  kit.Module = nullptr;
+  return KitOk;
+}
+
+int KitClose() {
+  if (!kit.Open || kit.Module != nullptr || timer != nullptr) return KitErrorState;
+  CloseAudio();
+  xmp_free_context(kit.Xmp);
+  kit = KitState{};
+  return KitOk;
+}

@@ -1,0 +1,146 @@
+// The retrace timer's schedule, checked with an injected clock instead of
+// real time: ticks on absolute deadlines counted from the start (70.086 Hz,
+// no drift however late each wake-up), a short delay caught up, and after a
+// long stall a fresh start without a burst of missed ticks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/retrace_clock.h"
+
+namespace {
+
+constexpr RetraceNanos kStart = 1'000'000'000'000;  // any origin
+constexpr RetraceNanos kMillisecond = 1'000'000;
+
+TEST(RetraceClock, PeriodIsTheModeThirteenRefresh) {
+  // 25.175 MHz / (800 x 449) = 70.0863 Hz, 14.268 ms.
+  EXPECT_EQ(RetraceTickOffset(1), 14'268'123);
+  EXPECT_EQ(RetraceTickOffset(0), 0);
+  // 70086 ticks after about 1000 s: 1007 periods are exactly 14.368 s.
+  EXPECT_EQ(RetraceTickOffset(1007), 14'368'000'000);
+  EXPECT_EQ(RetraceTickOffset(1007 * 1000), 14'368'000'000'000);
+  // No overflow and no drift far out: about a year of ticks.
+  const int64_t year = 70086LL * 3600 * 24 * 365 / 1000;
+  EXPECT_NEAR(static_cast<double>(RetraceTickOffset(year)), year * (14368000000.0 / 1007), 16.0);
+}
+
+TEST(RetraceClock, DeadlinesAreCountedFromTheStart) {
+  RetraceSchedule s(kStart);
+  for (int64_t n = 1; n <= 5000; ++n) {
+    RetraceNanos deadline = s.NextDeadline();
+    ASSERT_EQ(deadline, kStart + RetraceTickOffset(n));
+    // Every wake-up is late by 2 ms; the next deadline does not move.
+    ASSERT_TRUE(s.TakeDueTick(deadline + 2 * kMillisecond));
+    ASSERT_FALSE(s.TakeDueTick(deadline + 2 * kMillisecond));
+  }
+  EXPECT_EQ(s.Restarts, 0);
+}
+
+TEST(RetraceClock, NoTickBeforeItsDeadline) {
+  RetraceSchedule s(kStart);
+  EXPECT_FALSE(s.TakeDueTick(kStart));
+  EXPECT_FALSE(s.TakeDueTick(kStart + RetraceTickOffset(1) - 1));
+  EXPECT_TRUE(s.TakeDueTick(kStart + RetraceTickOffset(1)));
+  EXPECT_EQ(s.Fired, 1);
+}
+
+TEST(RetraceClock, ShortDelayIsCaughtUp) {
+  RetraceSchedule s(kStart);
+  // Woken two periods and a bit late: the three ticks owed come at once.
+  RetraceNanos now = kStart + RetraceTickOffset(3) + kMillisecond;
+  int fired = 0;
+  while (s.TakeDueTick(now)) ++fired;
+  EXPECT_EQ(fired, 3);
+  EXPECT_EQ(s.NextDeadline(), kStart + RetraceTickOffset(4));
+  EXPECT_EQ(s.Restarts, 0);
+}
+
+TEST(RetraceClock, LongStallRestartsWithoutABurst) {
+  RetraceSchedule s(kStart);
+  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(s.TakeDueTick(kStart + RetraceTickOffset(n)));
+  // The process was stopped for 5 s.
+  RetraceNanos resumed = kStart + RetraceTickOffset(10) + 5000 * kMillisecond;
+  int fired = 0;
+  while (s.TakeDueTick(resumed)) ++fired;
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(s.Restarts, 1);
+  // From then on the deadlines are counted from the moment it resumed.
+  EXPECT_EQ(s.NextDeadline(), resumed + RetraceTickOffset(1));
+  EXPECT_TRUE(s.TakeDueTick(resumed + RetraceTickOffset(1)));
+  EXPECT_EQ(s.NextDeadline(), resumed + RetraceTickOffset(2));
+}
+
+// A clock that jumps to each deadline (plus some lateness) when slept on,
+// and stops the loop after a number of sleeps.
+struct FakeClock final : RetraceClockSource {
+  RetraceNanos Time = kStart;
+  RetraceNanos Lateness = 0;
+  int SleepsLeft = 0;
+  std::vector<RetraceNanos> Deadlines;
+  // A stall of `StallLength` during sleep number `StallAt`.
+  int StallAt = -1;
+  RetraceNanos StallLength = 0;
+  int Sleeps = 0;
+
+  RetraceNanos Now() override { return Time; }
+  bool SleepUntil(RetraceNanos deadline) override {
+    if (SleepsLeft-- <= 0) return false;
+    Deadlines.push_back(deadline);
+    if (deadline > Time) Time = deadline;
+    Time += Lateness;
+    if (Sleeps++ == StallAt) Time += StallLength;
+    return true;
+  }
+};
+
+std::vector<RetraceNanos> tickTimes;
+FakeClock* activeClock = nullptr;
+void RecordTick() { tickTimes.push_back(activeClock->Now()); }
+
+TEST(RetraceClock, LoopTicksOncePerDeadlineAndDoesNotDrift) {
+  FakeClock clock;
+  clock.SleepsLeft = 700;
+  clock.Lateness = 3 * kMillisecond;  // every wake-up 3 ms late
+  tickTimes.clear();
+  activeClock = &clock;
+  RunRetraceLoop(clock, RecordTick);
+  ASSERT_EQ(tickTimes.size(), 700u);
+  ASSERT_EQ(clock.Deadlines.size(), 700u);
+  for (size_t n = 0; n < clock.Deadlines.size(); ++n) {
+    ASSERT_EQ(clock.Deadlines[n], kStart + RetraceTickOffset(static_cast<int64_t>(n) + 1));
+  }
+  // 700 ticks span 700 periods (about 9.99 s), not 700 x (period + 3 ms).
+  EXPECT_EQ(tickTimes.back() - kStart, RetraceTickOffset(700) + 3 * kMillisecond);
+}
+
+TEST(RetraceClock, LoopAfterAStallResumesAtTheNormalRate) {
+  FakeClock clock;
+  clock.SleepsLeft = 200;
+  clock.StallAt = 100;
+  clock.StallLength = 10'000 * kMillisecond;  // stopped for 10 s
+  tickTimes.clear();
+  activeClock = &clock;
+  RunRetraceLoop(clock, RecordTick);
+  ASSERT_EQ(tickTimes.size(), 200u);  // one tick per wake-up: no burst
+  for (size_t i = 1; i < tickTimes.size(); ++i) {
+    RetraceNanos gap = tickTimes[i] - tickTimes[i - 1];
+    if (i == 100) {
+      EXPECT_GE(gap, 10'000 * kMillisecond);
+    } else {
+      // Within a nanosecond of one period (the period is not a whole number of ns).
+      EXPECT_NEAR(static_cast<double>(gap), 14'268'123.0, 1.0) << i;
+    }
+  }
+}
+
+TEST(RetraceClock, LoopStopsWhenAsked) {
+  FakeClock clock;
+  clock.SleepsLeft = 0;
+  tickTimes.clear();
+  activeClock = &clock;
+  RunRetraceLoop(clock, RecordTick);
+  EXPECT_TRUE(tickTimes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// From real SDL events to the game's key codes: characters from
+// SDL_TEXTINPUT in code page 437, the other keys from SDL_KEYDOWN, extended
+// keys as scan codes, controllers as cursor keys, Enter, Esc, F1 and F2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_buffer.h"
+#include "platform/sdl_input.h"
+
+namespace {
+
+SDL_Event KeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
+                  bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event KeyUp(SDL_Scancode scancode, SDL_Keycode sym) {
+  SDL_Event e = KeyDown(scancode, sym);
+  e.type = SDL_KEYUP;
+  e.key.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  return e;
+}
+
+SDL_Event Text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  return e;
+}
+
+SDL_Event Button(Uint8 button, bool down = true) {
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.type = e.type;
+  e.cbutton.which = 7;
+  e.cbutton.button = button;
+  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+SDL_Event Axis(Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.type = e.type;
+  e.caxis.which = 7;
+  e.caxis.axis = axis;
+  e.caxis.value = value;
+  return e;
+}
+
+// The codes ReadKeyCode would give for the events, in order.
+std::vector<int> Codes(const std::vector<SDL_Event>& events) {
+  StickState stick;
+  KeyBuffer buffer;
+  std::vector<int> codes;
+  for (const SDL_Event& e : events) {
+    InputAction a = MapSdlEvent(e, stick);
+    for (int i = 0; i < a.Count; ++i) buffer.Push(a.Keys[i]);
+    while (buffer.HasCode()) codes.push_back(buffer.TakeCode());
+  }
+  return codes;
+}
+
+std::vector<int> Codes(const SDL_Event& e) { return Codes(std::vector<SDL_Event>{e}); }
+
+using V = std::vector<int>;
+
+TEST(SdlKeyMapping, TypedLetterGivesOneCodeFromTheTextEvent) {
+  // What SDL sends for one press of "a": key down, text, key up.
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a"), KeyUp(SDL_SCANCODE_A, SDLK_a)}),
+            V{'a'});
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Text("A")}), V{'A'});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_A, SDLK_a)), V{});
+}
+
+TEST(SdlKeyMapping, SemicolonAndLessThanAreTheirCharacters) {
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON), Text(";")}), V{59});
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS), Text("<")}), V{60});
+}
+
+TEST(SdlKeyMapping, SpaceComesOnceAsThirtyTwo) {
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" "),
+                   KeyUp(SDL_SCANCODE_SPACE, SDLK_SPACE)}),
+            V{32});
+}
+
+TEST(SdlKeyMapping, ControlKeysComeFromKeyDown) {
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)), V{27});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN)), V{13});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)), V{13});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)), V{8});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_TAB, SDLK_TAB)), V{9});
+}
+
+TEST(SdlKeyMapping, NationalLettersInCodePage437) {
+  EXPECT_EQ(Codes(Text("ä")), V{0x84});
+  EXPECT_EQ(Codes(Text("å")), V{0x86});
+  EXPECT_EQ(Codes(Text("ö")), V{0x94});
+  EXPECT_EQ(Codes(Text("Ä")), V{0x8E});
+  EXPECT_EQ(Codes(Text("Ö")), V{0x99});
+  EXPECT_EQ(Codes(Text("ü")), V{0x81});
+  EXPECT_EQ(Codes(Text("é")), V{0x82});
+  EXPECT_EQ(Codes(Text("ß")), V{0xE1});
+  EXPECT_EQ(Codes(Text("£")), V{0x9C});
+  EXPECT_EQ(Codes(Text("½")), V{0xAB});
+  EXPECT_EQ(Codes(Text("°")), V{0xF8});
+}
+
+TEST(SdlKeyMapping, CharactersOutsideCodePage437AreDropped) {
+  EXPECT_EQ(Codes(Text("€")), V{});
+  EXPECT_EQ(Codes(Text("ő")), V{});
+  EXPECT_EQ(Codes(Text("😀")), V{});
+  // Symbols that code page 437 draws in 1..31 would read as keys; dropped.
+  EXPECT_EQ(Codes(Text("♪")), V{});
+  EXPECT_EQ(Codes(Text("☺")), V{});
+}
+
+TEST(SdlKeyMapping, TextWithSeveralCharactersGivesEach) {
+  EXPECT_EQ(Codes(Text("aä€b")), (V{'a', 0x84, 'b'}));
+}
+
+TEST(SdlKeyMapping, CursorAndEditingKeysAreExtended) {
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_UP, SDLK_UP)), (V{0, 72}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT)), (V{0, 75}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT)), (V{0, 77}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_DOWN, SDLK_DOWN)), (V{0, 80}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_HOME, SDLK_HOME)), (V{0, 71}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_END, SDLK_END)), (V{0, 79}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP)), (V{0, 73}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN)), (V{0, 81}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_INSERT, SDLK_INSERT)), (V{0, 82}));
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_DELETE, SDLK_DELETE)), (V{0, 83}));
+}
+
+TEST(SdlKeyMapping, FunctionKeys) {
+  const SDL_Scancode f[12] = {SDL_SCANCODE_F1,  SDL_SCANCODE_F2,  SDL_SCANCODE_F3,
+                              SDL_SCANCODE_F4,  SDL_SCANCODE_F5,  SDL_SCANCODE_F6,
+                              SDL_SCANCODE_F7,  SDL_SCANCODE_F8,  SDL_SCANCODE_F9,
+                              SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12};
+  const int scan[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(Codes(KeyDown(f[i], SDL_SCANCODE_TO_KEYCODE(f[i]))), (V{0, scan[i]})) << "F" << i + 1;
+  }
+}
+
+TEST(SdlKeyMapping, KeypadArrowsWithNumLockOff) {
+  struct {
+    SDL_Scancode Key;
+    int Scan;
+  } const table[] = {
+      {SDL_SCANCODE_KP_8, 72},      {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_4, 75},
+      {SDL_SCANCODE_KP_6, 77},      {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_1, 79},
+      {SDL_SCANCODE_KP_9, 73},      {SDL_SCANCODE_KP_3, 81}, {SDL_SCANCODE_KP_0, 82},
+      {SDL_SCANCODE_KP_PERIOD, 83},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(Codes(KeyDown(row.Key, SDL_SCANCODE_TO_KEYCODE(row.Key))), (V{0, row.Scan}));
+  }
+}
+
+TEST(SdlKeyMapping, KeypadDigitsWithNumLockOnAreText) {
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), Text("8")}), V{'8'});
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM), Text(".")}), V{'.'});
+}
+
+TEST(SdlKeyMapping, OperatingSystemRepeatGivesRepeatedCodes) {
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT),
+                   KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, true),
+                   KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, true)}),
+            (V{0, 75, 0, 75, 0, 75}));
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_X, SDLK_x), Text("x"),
+                   KeyDown(SDL_SCANCODE_X, SDLK_x, KMOD_NONE, true), Text("x")}),
+            (V{'x', 'x'}));
+}
+
+TEST(SdlKeyMapping, AltEnterTogglesFullscreenAndIsNotAKey) {
+  StickState stick;
+  InputAction a = MapSdlEvent(KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), stick);
+  EXPECT_TRUE(a.ToggleFullscreen);
+  EXPECT_EQ(a.Count, 0);
+  a = MapSdlEvent(KeyDown(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), stick);
+  EXPECT_TRUE(a.ToggleFullscreen);
+  EXPECT_EQ(a.Count, 0);
+  // Held down, it toggles once.
+  a = MapSdlEvent(KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true), stick);
+  EXPECT_FALSE(a.ToggleFullscreen);
+  EXPECT_EQ(a.Count, 0);
+  // Enter alone is Enter.
+  a = MapSdlEvent(KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN), stick);
+  EXPECT_FALSE(a.ToggleFullscreen);
+  EXPECT_EQ(a.Count, 1);
+}
+
+TEST(SdlKeyMapping, KeyUpAndModifiersAloneGiveNothing) {
+  EXPECT_EQ(Codes(KeyUp(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)), V{});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)), V{});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_LALT, SDLK_LALT)), V{});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR)), V{});
+}
+
+TEST(SdlKeyMapping, ControllerButtons) {
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_DPAD_UP)), (V{0, 72}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)), (V{0, 80}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)), (V{0, 75}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)), (V{0, 77}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_A)), (V{0, 72}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_B)), (V{0, 72}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_START)), V{13});
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_BACK)), V{27});
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)), (V{0, 59}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)), (V{0, 60}));
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_X)), V{});
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false)), V{});
+}
+
+TEST(SdlKeyMapping, DpadHoldsForRepeat) {
+  StickState stick;
+  InputAction down = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), stick);
+  EXPECT_EQ(down.HoldStart, 75);
+  InputAction up = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false), stick);
+  EXPECT_EQ(up.HoldEnd, 75);
+  EXPECT_EQ(up.Count, 0);
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_A), stick).HoldStart, 0);
+}
+
+TEST(SdlKeyMapping, LeftStickWithHysteresis) {
+  StickState stick;
+  InputAction a = MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000), stick);
+  EXPECT_EQ(a.Count, 1);
+  EXPECT_EQ(a.Keys[0], KeyEntry::Scan(75));
+  EXPECT_EQ(a.HoldStart, 75);
+  // Still pushed, or easing off but not yet back in the middle: nothing new.
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768), stick).Count, 0);
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -12000), stick).Count, 0);
+  a = MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -3000), stick);
+  EXPECT_EQ(a.Count, 0);
+  EXPECT_EQ(a.HoldEnd, 75);
+  a = MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767), stick);
+  EXPECT_EQ(a.Keys[0], KeyEntry::Scan(77));
+  // A flick straight across lets go of one side and pushes the other.
+  a = MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768), stick);
+  EXPECT_EQ(a.HoldEnd, 77);
+  EXPECT_EQ(a.HoldStart, 75);
+  EXPECT_EQ(a.Keys[0], KeyEntry::Scan(75));
+  // Up and down on the other axis; the right stick does nothing.
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, -20000), stick).Keys[0],
+            KeyEntry::Scan(72));
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, 0), stick).Count, 0);
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, 20000), stick).Keys[0], KeyEntry::Scan(80));
+  EXPECT_EQ(MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767), stick).Count, 0);
+}
+
+TEST(SdlKeyMapping, HeldDirectionRepeats) {
+  DirectionRepeat r;
+  InputAction press;
+  press.HoldStart = 80;
+  r.Apply(press, 1000);
+  EXPECT_EQ(r.Due(1000), 0);
+  EXPECT_EQ(r.Due(1249), 0);
+  EXPECT_EQ(r.Wait(1200), 50u);
+  EXPECT_EQ(r.Due(1250), 80);
+  EXPECT_EQ(r.Due(1251), 0);
+  EXPECT_EQ(r.Due(1310), 80);
+  // A late check repeats once and carries on from then.
+  EXPECT_EQ(r.Due(5000), 80);
+  EXPECT_EQ(r.Due(5001), 0);
+  EXPECT_EQ(r.Due(5060), 80);
+  // Letting go of another direction keeps this one; letting go of it stops.
+  InputAction other;
+  other.HoldEnd = 75;
+  r.Apply(other, 5070);
+  EXPECT_EQ(r.Due(5120), 80);
+  InputAction release;
+  release.HoldEnd = 80;
+  r.Apply(release, 5130);
+  EXPECT_EQ(r.Due(9000), 0);
+  EXPECT_EQ(r.Wait(9000), UINT64_MAX);
+}
+
+TEST(Cp437, PrintableAsciiIsItself) {
+  for (char32_t c = 32; c < 127; ++c) EXPECT_EQ(UnicodeToCp437(c), static_cast<int>(c));
+  EXPECT_EQ(UnicodeToCp437(127), -1);
+  EXPECT_EQ(UnicodeToCp437(9), -1);
+  EXPECT_EQ(UnicodeToCp437(0), -1);
+}
+
+TEST(Cp437, UpperHalfRoundTrip) {
+  // A few well-known places of the upper half.
+  EXPECT_EQ(UnicodeToCp437(U'Ç'), 0x80);
+  EXPECT_EQ(UnicodeToCp437(U'ä'), 0x84);
+  EXPECT_EQ(UnicodeToCp437(U'å'), 0x86);
+  EXPECT_EQ(UnicodeToCp437(U'ö'), 0x94);
+  EXPECT_EQ(UnicodeToCp437(U'ñ'), 0xA4);
+  EXPECT_EQ(UnicodeToCp437(U'█'), 0xDB);
+  EXPECT_EQ(UnicodeToCp437(U'α'), 0xE0);
+  EXPECT_EQ(UnicodeToCp437(U'■'), 0xFE);
+  EXPECT_EQ(UnicodeToCp437(0x00A0), 0xFF);
+  EXPECT_EQ(UnicodeToCp437(U'β'), 0xE1);  // typed for the German sharp s's place
+  EXPECT_EQ(UnicodeToCp437(U'ő'), -1);
+}
+
+TEST(Cp437, Utf8Decoding) {
+  const char text[] = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xC3";
+  size_t at = 0;
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), U'a');
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), U'ä');
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), U'€');
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), U'😀');
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), 0xFFFDu);  // cut short
+  EXPECT_EQ(NextUtf8Character(text, sizeof text, at), 0u);
+  const char overlong[] = "\xC0\xAF";
+  at = 0;
+  EXPECT_EQ(NextUtf8Character(overlong, sizeof overlong, at), 0xFFFDu);
+}
+
+}  // namespace

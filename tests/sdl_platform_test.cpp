@@ -1,0 +1,508 @@
+// The real platform's process side and a headless run of its display and
+// keyboard: the data file's read results, the console, the time of day, the
+// stop signals and QuitRequest, no display at all, and the window on SDL's
+// dummy video driver (palette writes shown at once, letterbox, keys from
+// real SDL events through the 16-key buffer).
+#include "platform/sdl_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvelin-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    home_ = here;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(home_.c_str()), 0);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void Write(const std::string& path, size_t bytes) {
+    std::vector<char> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 31);
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(bytes));
+  }
+  std::string dir_, home_;
+};
+
+// ---------------------------------------------------------------- files
+
+TEST_F(TempDir, ReadsExactlyAndReportsTheEndOfTheFile) {
+  Write("morvelin.dat", 1500);
+  int h = PlatformOpenFile("morvelin.dat");
+  ASSERT_GE(h, 0);
+  std::vector<uint8_t> buffer(2000);
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 1024), 0);
+  EXPECT_EQ(buffer[1], 31);
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 400), 0);
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 400), 100);  // ends inside the block
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 1), 100);    // and stays at its end
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 0), 0);
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+  EXPECT_EQ(PlatformCloseFile(h), 103);
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 1), 103);
+}
+
+TEST_F(TempDir, MissingFileIsNotOpen) {
+  EXPECT_EQ(PlatformOpenFile("morvelin-missing.dat"), -1);
+  uint8_t b;
+  EXPECT_EQ(PlatformReadExact(-1, &b, 1), 103);
+  EXPECT_EQ(PlatformCloseFile(-1), 103);
+  // Descriptors the platform did not open are not its files.
+  EXPECT_EQ(PlatformReadExact(0, &b, 1), 103);
+  EXPECT_EQ(PlatformCloseFile(2), 103);
+}
+
+TEST_F(TempDir, DirectoryReadsAsEisdir) {
+  ASSERT_EQ(mkdir("morvelin.dat", 0755), 0);
+  int h = PlatformOpenFile("morvelin.dat");
+  ASSERT_GE(h, 0);
+  uint8_t b[16];
+  EXPECT_EQ(PlatformReadExact(h, b, sizeof b), EISDIR);
+  EXPECT_EQ(EISDIR, 21);
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+}
+
+TEST_F(TempDir, ReadOnlyFileOpens) {
+  Write("morvelin.dat", 10);
+  ASSERT_EQ(chmod("morvelin.dat", 0444), 0);
+  int h = PlatformOpenFile("morvelin.dat");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(fcntl(h, F_GETFL) & O_ACCMODE, O_RDONLY);
+  uint8_t b[10];
+  EXPECT_EQ(PlatformReadExact(h, b, 10), 0);
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+}
+
+TEST_F(TempDir, CurrentDirectoryFirstThenBesideTheExecutable) {
+  std::string name = "morvelin-beside-" + std::to_string(getpid()) + ".dat";
+  std::string beside = ExecutableDirectory() + name;
+  ASSERT_FALSE(ExecutableDirectory().empty());
+  Write(beside, 7);
+  uint8_t b[8];
+  int h = PlatformOpenFile(name.c_str());
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(PlatformReadExact(h, b, 8), 100);  // the 7-byte file beside the executable
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+  Write(name, 8);  // now one in the current directory too
+  h = PlatformOpenFile(name.c_str());
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(PlatformReadExact(h, b, 8), 0);
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+  // A name with a directory part is only looked up where it says.
+  EXPECT_EQ(PlatformOpenFile(("./nowhere/" + name).c_str()), -1);
+  std::remove(beside.c_str());
+}
+
+extern "C" void IgnoreSignal(int) {}
+
+TEST_F(TempDir, ReadLoopsOverPartialReadsAndInterruptions) {
+  ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
+  // No SA_RESTART: a signal makes the blocked read fail with EINTR.
+  struct sigaction action {};
+  action.sa_handler = IgnoreSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction old {};
+  sigaction(SIGUSR1, &action, &old);
+  pthread_t reader = pthread_self();
+  std::thread writer([reader] {
+    int fd = open("pipe.dat", O_WRONLY);
+    char chunk[1000];
+    std::memset(chunk, 'x', sizeof chunk);
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(30ms);
+      pthread_kill(reader, SIGUSR1);
+      std::this_thread::sleep_for(30ms);
+      ASSERT_EQ(write(fd, chunk, sizeof chunk), 1000);
+    }
+    close(fd);
+  });
+  int h = PlatformOpenFile("pipe.dat");
+  ASSERT_GE(h, 0);
+  std::vector<uint8_t> buffer(3000);
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 3000), 0);
+  EXPECT_EQ(buffer[2999], 'x');
+  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 1), 100);
+  writer.join();
+  EXPECT_EQ(PlatformCloseFile(h), 0);
+  sigaction(SIGUSR1, &old, nullptr);
+}
+
+// ---------------------------------------------------------------- console and time
+
+TEST(SdlConsole, WriteLineGoesToStandardOutput) {
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(PlatformWriteLine("You scored 0"));
+  EXPECT_TRUE(PlatformWriteLine(""));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "You scored 0\n\n");
+  testing::internal::CaptureStderr();
+  PlatformWriteError("Runtime error 103: file not open (morvelin.dat)");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Runtime error 103: file not open (morvelin.dat)\n");
+}
+
+TEST(SdlConsole, FailedWriteIsReported) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, 1);
+  bool written = PlatformWriteLine("lost");
+  std::clearerr(stdout);
+  dup2(saved, 1);
+  close(full);
+  close(saved);
+  EXPECT_FALSE(written);
+}
+
+TEST(SdlTime, TimeOfDayIsTheLocalClock) {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  TimeOfDay t = PlatformTimeOfDay();
+  EXPECT_LT(t.Hours, 24);
+  EXPECT_LT(t.Minutes, 60);
+  EXPECT_LT(t.Seconds, 61);
+  EXPECT_LT(t.Hundredths, 100);
+  int a = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  int b = t.Hours * 3600 + t.Minutes * 60 + t.Seconds;
+  EXPECT_LE(std::abs(b - a) % (24 * 3600), 2);
+}
+
+// ---------------------------------------------------------------- signals
+
+bool Ignored(int signalNumber) {
+  struct sigaction current {};
+  sigaction(signalNumber, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+TEST(SdlSignals, HandlersAreInstalledBeforeMain) {
+  for (int s : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    sigaction(s, nullptr, &current);
+    // Our handler, unless the parent had the signal ignored (then it stays so).
+    EXPECT_NE(current.sa_handler, SIG_DFL) << s;
+  }
+  struct sigaction pipe {};
+  sigaction(SIGPIPE, nullptr, &pipe);
+  EXPECT_EQ(pipe.sa_handler, SIG_IGN);
+}
+
+void UseDummyVideo() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Each of these runs in a child process of its own: the quit flag is for
+// the whole process and is never cleared.
+TEST(SdlSignalsDeathTest, SignalDuringStartUpMakesTheFirstPresentThrow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UseDummyVideo();
+        raise(SIGTERM);  // before the window exists
+        if (!PlatformQuitRequested()) std::_Exit(3);
+        PlatformGraphicsMode();
+        uint8_t frame[ScreenBytes] = {};
+        try {
+          PlatformPresent(frame);
+        } catch (const QuitRequest&) {
+          std::_Exit(0);
+        }
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlSignalsDeathTest, InterruptThrowsFromKeyWaiting) {
+  if (Ignored(SIGINT)) GTEST_SKIP() << "SIGINT was ignored by the parent process";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UseDummyVideo();
+        PlatformGraphicsMode();
+        if (KeyWaiting()) std::_Exit(5);
+        raise(SIGINT);
+        try {
+          KeyWaiting();
+        } catch (const QuitRequest&) {
+          std::_Exit(0);
+        }
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlSignalsDeathTest, SignalEndsAWaitForAKeyWithinAFractionOfASecond) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UseDummyVideo();
+        PlatformGraphicsMode();
+        std::thread stopper([] {
+          std::this_thread::sleep_for(300ms);
+          kill(getpid(), SIGTERM);
+        });
+        auto start = std::chrono::steady_clock::now();
+        int code = 4;
+        try {
+          ReadKeyCode();
+        } catch (const QuitRequest&) {
+          auto waited = std::chrono::steady_clock::now() - start;
+          code = waited >= 300ms && waited < 500ms ? 0 : 6;
+        }
+        stopper.join();
+        std::_Exit(code);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlSignalsDeathTest, SecondSignalEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        raise(SIGTERM);
+        raise(SIGTERM);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(SdlSignalsDeathTest, ClosingTheWindowThrowsFromTheNextPresent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UseDummyVideo();
+        PlatformGraphicsMode();
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(SdlVideoWindow());
+        SDL_PushEvent(&close);
+        uint8_t frame[ScreenBytes] = {};
+        try {
+          PlatformPresent(frame);
+        } catch (const QuitRequest&) {
+          std::_Exit(PlatformQuitRequested() ? 0 : 7);
+        }
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(SdlDisplayDeathTest, NoDisplayIsOneClearLineAndExitCodeTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        PlatformGraphicsMode();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(NoDisplayExitCode),
+      "^morvelin: cannot open the game's window, "
+      "no graphical display is available \\(.*\\)\n$");
+}
+
+// ---------------------------------------------------------------- a headless window
+
+struct Rgb {
+  int R, G, B;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) {
+  return o << "(" << c.R << ", " << c.G << ", " << c.B << ")";
+}
+
+// The colour shown at (x, y) of the window's last present.
+Rgb ShownAt(int x, int y) {
+  uint32_t pixel = 0;
+  SDL_Rect r{x, y, 1, 1};
+  EXPECT_EQ(SDL_RenderReadPixels(SdlVideoRenderer(), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0)
+      << SDL_GetError();
+  return Rgb{static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255),
+             static_cast<int>(pixel & 255)};
+}
+
+void PushKeyDown(SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+void PushText(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+  SDL_PushEvent(&e);
+}
+
+class HeadlessWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseDummyVideo();
+    PlatformGraphicsMode();
+    ASSERT_NE(SdlVideoWindow(), nullptr);
+    ASSERT_NE(SdlVideoRenderer(), nullptr);
+  }
+  void TearDown() override {
+    PlatformTextMode();
+    EXPECT_EQ(SdlVideoWindow(), nullptr);
+  }
+  // Lets a waiting re-show through: a refresh later, the next key check.
+  static void LetAFrameGoBy() {
+    std::this_thread::sleep_for(30ms);
+    KeyWaiting();
+  }
+};
+
+TEST_F(HeadlessWindow, StartsBlackAndTitledMorvelin) {
+  EXPECT_STREQ(SDL_GetWindowTitle(SdlVideoWindow()), "Morvelin");
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlVideoWindow()) & SDL_WINDOW_RESIZABLE);
+  int w, h;
+  SDL_GetWindowSize(SdlVideoWindow(), &w, &h);
+  EXPECT_EQ(w * 3, h * 4);  // 4:3, a whole multiple of 320 x 240
+  EXPECT_EQ(w % 320, 0);
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{0, 0, 0}));
+}
+
+TEST_F(HeadlessWindow, FrameShowsThroughThePalette) {
+  std::vector<uint8_t> rgb(768, 0);
+  rgb[5 * 3] = 63;  // index 5 red
+  rgb[6 * 3 + 1] = 32, rgb[6 * 3 + 2] = 16;
+  PlatformSetPalette(rgb.data());
+  std::vector<uint8_t> frame(ScreenBytes, 5);
+  for (int x = 0; x < 160; ++x) frame[x] = 6;  // top row, left half
+  PlatformPresent(frame.data());
+  int w, h;
+  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{255, 0, 0}));
+  EXPECT_EQ(ShownAt(2, 0), (Rgb{0, 130, 65}));
+}
+
+TEST_F(HeadlessWindow, PaletteWriteIsShownWithoutANewFrame) {
+  std::vector<uint8_t> frame(ScreenBytes, 9);
+  PlatformSetColour(9, 0, 0, 63);
+  PlatformPresent(frame.data());
+  int w, h;
+  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{0, 0, 255}));
+  PlatformSetColour(9, 63, 63, 0);
+  LetAFrameGoBy();
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{255, 255, 0}));
+  // A burst of writes right after a present ends shown too.
+  for (int v = 0; v < 64; ++v) PlatformSetColour(9, static_cast<uint8_t>(v), 0, 0);
+  LetAFrameGoBy();
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{255, 0, 0}));
+}
+
+TEST_F(HeadlessWindow, WideWindowIsLetterboxed) {
+  std::vector<uint8_t> frame(ScreenBytes, 1);
+  PlatformSetColour(1, 63, 63, 63);
+  PlatformPresent(frame.data());
+  SDL_SetWindowSize(SdlVideoWindow(), 1600, 900);
+  LetAFrameGoBy();
+  int w, h;
+  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  ASSERT_EQ(w, 1600);
+  ASSERT_EQ(h, 900);
+  // The picture is 1200 x 900 from x = 200: black bars left and right.
+  EXPECT_EQ(ShownAt(100, 450), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ShownAt(1500, 450), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ShownAt(201, 1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ShownAt(1398, 898), (Rgb{255, 255, 255}));
+}
+
+TEST_F(HeadlessWindow, KeysFromSdlEventsReachReadKeyCode) {
+  PushKeyDown(SDL_SCANCODE_LEFT);
+  PushKeyDown(SDL_SCANCODE_A);
+  PushText("a");
+  PushText("ä");
+  PushKeyDown(SDL_SCANCODE_ESCAPE);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 0);
+  EXPECT_EQ(ReadKeyCode(), 75);
+  EXPECT_EQ(ReadKeyCode(), 'a');
+  EXPECT_EQ(ReadKeyCode(), 0x84);
+  EXPECT_EQ(ReadKeyCode(), 27);
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(HeadlessWindow, SixteenKeysWaitAndTheRestAreDropped) {
+  for (int i = 0; i < 20; ++i) PushText(std::string(1, static_cast<char>('a' + i)).c_str());
+  int codes = 0;
+  while (KeyWaiting()) {
+    EXPECT_EQ(ReadKeyCode(), 'a' + codes);
+    ++codes;
+  }
+  EXPECT_EQ(codes, 16);
+}
+
+TEST_F(HeadlessWindow, AltEnterTogglesFullscreenAndIsNotAKey) {
+  PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlVideoWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlVideoWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(HeadlessWindow, PresentsArePacedNotSpun) {
+  // The dummy driver has no vertical sync: presents are paced to the
+  // display's refresh (or 70 Hz), so 30 of them take at least 0.35 s.
+  // A small window keeps the software renderer's own work well below the
+  // frame period, even in a sanitizer build.
+  SDL_SetWindowSize(SdlVideoWindow(), 320, 240);
+  std::vector<uint8_t> frame(ScreenBytes, 0);
+  PlatformPresent(frame.data());
+  auto start = std::chrono::steady_clock::now();
+  std::clock_t cpuStart = std::clock();
+  for (int i = 0; i < 30; ++i) PlatformPresent(frame.data());
+  auto took = std::chrono::steady_clock::now() - start;
+  double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  if (!SdlVideoHasVSync()) {
+    EXPECT_GE(took, 350ms);
+    EXPECT_LE(took, 1500ms);
+  }
+  // Far from a core's worth of the time: the waits sleep.
+  EXPECT_LT(cpu, std::chrono::duration<double>(took).count() * 0.6);
+}
+
+}  // namespace

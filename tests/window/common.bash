@@ -1,0 +1,164 @@
+# Shared by the real-window tests (tests/window/*.sh): an X server of the
+# test's own, a game directory with the real binary, the data file and the
+# module, and helpers to drive the window with xdotool.
+#
+# Source it with the build directory and the source directory as arguments:
+#   source "$(dirname "$0")/common.bash" "$1" "$2"
+set -euo pipefail
+
+BUILD_DIR="$(cd "$1" && pwd)"
+SOURCE_DIR="$(cd "$2" && pwd)"
+WORK="$(mktemp -d /tmp/morvelin-window-XXXXXX)"
+GAME_DIR="$WORK/game"
+XVFB_PID=""
+GAME_PID=""
+WINDOW=""
+GAME_STATUS=""
+
+cleanup() {
+  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in stdout stderr; do
+    if [ -s "$WORK/$f" ]; then echo "--- the game's $f:" >&2; head -c 4000 "$WORK/$f" >&2; fi
+  done
+  exit 1
+}
+
+# An X server on a display number nobody uses (Xvfb picks it: -displayfd).
+start_xvfb() {
+  : > "$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    sleep 0.1
+  done
+  export DISPLAY=":$(tr -d '[:space:]' < "$WORK/display")"
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the X server on $DISPLAY does not answer"
+}
+
+# A data file of the right size whose title palette gives index 0 the colour
+# (200, 100, 40), so the title screen's background is that colour; all else
+# is zero (every piece is one cell at its anchor).
+write_fixture_data() {
+  { printf '\x00\xc8\x64\x28'; head -c 130492 /dev/zero; } > "$1"
+}
+
+# A tiny valid ProTracker module (layout as in notes.md): one pattern with a
+# C-2 of a looped square wave in row 0 of channel 1.
+write_fixture_module() {
+  {
+    printf 'morvelin window test'                    # title, 20 bytes
+    head -c 22 /dev/zero; printf '\x00\x20\x00\x40\x00\x00\x00\x20'  # sample 1: 32 words, volume 64, looped
+    for _ in $(seq 2 31); do head -c 22 /dev/zero; printf '\x00\x00\x00\x00\x00\x00\x00\x01'; done
+    printf '\x01\x7f'                                # song length 1, no restart position
+    head -c 128 /dev/zero                            # order table: pattern 0
+    printf 'M.K.'
+    printf '\x01\xac\x10\x00'                        # sample 1, period 428 (C-2)
+    head -c 1020 /dev/zero
+    for _ in 1 2 3 4; do printf '\x50\x50\x50\x50\x50\x50\x50\x50\xb0\xb0\xb0\xb0\xb0\xb0\xb0\xb0'; done
+  } > "$1"
+}
+
+# The game directory: a copy of the real binary (so that "beside the
+# executable" is this directory), the build's data file and module when the
+# build made them, else the fixtures above. Options: --fixture-data (always
+# the fixture data file), --no-module.
+prepare_game() {
+  local fixture_data=0 module=1
+  for option in "$@"; do
+    case "$option" in
+      --fixture-data) fixture_data=1 ;;
+      --no-module) module=0 ;;
+    esac
+  done
+  mkdir -p "$GAME_DIR"
+  cp "$BUILD_DIR/morvelin" "$GAME_DIR/morvelin"
+  if [ "$fixture_data" = 0 ] && [ -f "$BUILD_DIR/morvelin.dat" ] &&
+     [ "$(stat -c %s "$BUILD_DIR/morvelin.dat")" = 130496 ]; then
+    cp "$BUILD_DIR/morvelin.dat" "$GAME_DIR/"
+  else
+    write_fixture_data "$GAME_DIR/morvelin.dat"
+  fi
+  if [ "$module" = 1 ]; then
+    if [ -f "$BUILD_DIR/morvelin.mod" ] &&
+       [ "$(dd if="$BUILD_DIR/morvelin.mod" bs=1 skip=1080 count=4 2>/dev/null)" = "M.K." ]; then
+      cp "$BUILD_DIR/morvelin.mod" "$GAME_DIR/"
+    else
+      write_fixture_module "$GAME_DIR/morvelin.mod"
+    fi
+  fi
+}
+
+# Starts the game in its directory; extra arguments are environment
+# settings (NAME=value). Audio goes to SDL's dummy device unless one is
+# given.
+start_game() {
+  (
+    cd "$GAME_DIR"
+    exec env SDL_AUDIODRIVER=dummy "$@" ./morvelin >"$WORK/stdout" 2>"$WORK/stderr"
+  ) &
+  GAME_PID=$!
+}
+
+game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
+
+# Waits for the game's window to be shown (sets WINDOW).
+wait_for_window() {
+  for _ in $(seq 200); do
+    WINDOW="$(xdotool search --onlyvisible --name '^Morvelin$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$WINDOW" ] && return 0
+    game_running || fail "the game ended before its window was shown"
+    sleep 0.1
+  done
+  fail "no window named Morvelin within 20 s"
+}
+
+# Gives the window the keyboard (no window manager: focus follows the
+# pointer) and types the keys.
+press_keys() {
+  xdotool mousemove --window "$WINDOW" 10 10
+  xdotool windowfocus --sync "$WINDOW"
+  xdotool key --delay 60 "$@"
+}
+
+# Waits up to $1 seconds for the game to end; sets GAME_STATUS.
+wait_for_exit() {
+  local limit=$(( $1 * 10 ))
+  for _ in $(seq "$limit"); do
+    if ! game_running; then
+      set +e
+      wait "$GAME_PID"
+      GAME_STATUS=$?
+      set -e
+      GAME_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the game did not end within $1 s"
+}
+
+# The closing screen on standard output, with the score.
+expect_closing_screen() {
+  grep -q '^Thank you for playing Morvelin' "$WORK/stdout" || fail "no closing screen"
+  grep -qx "You scored $1" "$WORK/stdout" || fail "no line 'You scored $1'"
+}
+
+# The colour of one pixel of the window, as "r,g,b".
+pixel_at() {
+  timeout 20 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot of the window"
+  convert "$WORK/shot.png" -format \
+    "%[fx:round(255*p{$1,$2}.r)],%[fx:round(255*p{$1,$2}.g)],%[fx:round(255*p{$1,$2}.b)]" info:
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Without morvelin.mod the sound kit fails when the game starts: back to the
+# console, "MIDAS Error: Unable to open file" on standard error, no closing
+# screen, and a non-zero exit code (1).
+source "$(dirname "$0")/common.bash" "$1" "$2"
+
+start_xvfb
+prepare_game --no-module
+start_game
+wait_for_window
+sleep 0.5
+press_keys Return            # the title screen; the music starts after it
+wait_for_exit 30
+[ "$GAME_STATUS" = 1 ] || fail "exit code $GAME_STATUS, not 1"
+grep -qx 'MIDAS Error: Unable to open file' "$WORK/stderr" || fail "no MIDAS error line"
+if grep -q 'You scored' "$WORK/stdout"; then fail "a closing screen after a kit failure"; fi
+echo "PASS: MIDAS Error: Unable to open file, exit 1"

@@ -98,12 +98,16 @@ inline void NextRow(RowWalk& w) {
 }
 
 // Every row, with `drawSpan`(row, start, end, u, v) for each non-empty span.
+// The walk runs on a local copy, which the byte stores into the BackBuffer
+// cannot alias, so that its fields stay in registers.
 template <typename DrawSpan>
-inline void WalkRows(RowWalk& w, DrawSpan drawSpan) {
+inline void WalkRows(RowWalk& walk, DrawSpan drawSpan) {
+  RowWalk w = walk;
   for (; w.Rows > 0; NextRow(w)) {
     RowSpan s = CurrentSpan(w);
     if (s.End > s.Start) drawSpan(w.Row, s.Start, s.End, s.U, s.V);
   }
+  walk = w;
 }
 
 // ---------------------------------------------------------------- pixel by pixel
@@ -274,6 +278,7 @@ struct Avx2Steps {
   __m256i OffsetsU, OffsetsV;
   __m256i Step16U, Step16V;
   __m256i LeastU, LeastV;
+  uint16_t StepU, StepV;
 };
 
 MV_AVX2 inline __m256i LeastLaneShuffle(uint16_t step) {
@@ -289,47 +294,76 @@ MV_AVX2 inline Avx2Steps MakeAvx2Steps(uint16_t stepU, uint16_t stepV) {
   s.Step16V = _mm256_set1_epi16(static_cast<int16_t>(16u * stepV));
   s.LeastU = LeastLaneShuffle(stepU);
   s.LeastV = LeastLaneShuffle(stepV);
+  s.StepU = stepU, s.StepV = stepV;
   return s;
 }
 
-// Two 16-byte windows of the texture, at a0 + below and a1 + below (each
-// taken modulo 65536, so a window below texture row 255 is read from row 0;
-// no group uses it then), side by side.
+// The address of a window `below` bytes (0, 256 or 512: zero to two rows)
+// below the window at a. Wrapping, it is taken modulo 65536, so that a
+// window below texture row 255 is read from row 0 (no group uses it then);
+// otherwise the caller has made sure that the rows exist.
+template <bool Wrapping>
+inline const __m128i* WindowAt(const uint8_t* texture, uint32_t a, uint32_t below) {
+  return reinterpret_cast<const __m128i*>(texture + (Wrapping ? (a + below) & 0xFFFF : a + below));
+}
+
+// Two 16-byte windows of the texture, one per group, side by side.
+template <bool Wrapping>
 MV_AVX2 inline __m256i Windows(const uint8_t* texture, uint32_t a0, uint32_t a1, uint32_t below) {
-  const __m128i* first = reinterpret_cast<const __m128i*>(texture + ((a0 + below) & 0xFFFF));
-  const __m128i* second = reinterpret_cast<const __m128i*>(texture + ((a1 + below) & 0xFFFF));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(first)),
-                                 _mm_loadu_si128(second), 1);
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(WindowAt<Wrapping>(texture, a0, below))),
+      _mm_loadu_si128(WindowAt<Wrapping>(texture, a1, below)), 1);
 }
 
 // The sixteen texels, through windows of `Rows` texture rows starting at
 // each group's base row and base column: du and dv are every pixel's
 // column and row counted from its group's base (du 0..15, dv 0..Rows - 1).
-template <int Rows>
+template <int Rows, bool Wrapping>
 MV_AVX2 inline __m128i WindowTexels(const uint8_t* texture, __m256i du, __m256i dv,
                                     __m256i baseColumn, __m256i baseRow) {
   const __m256i window = _mm256_or_si256(_mm256_slli_epi16(baseRow, 8), baseColumn);
   const uint32_t a0 = static_cast<uint16_t>(_mm256_extract_epi16(window, 0));
   const uint32_t a1 = static_cast<uint16_t>(_mm256_extract_epi16(window, 8));
   const __m256i pick = _mm256_packus_epi16(du, du);
-  __m256i t = _mm256_shuffle_epi8(Windows(texture, a0, a1, 0), pick);
+  __m256i t = _mm256_shuffle_epi8(Windows<Wrapping>(texture, a0, a1, 0), pick);
   if constexpr (Rows >= 2) {
     const __m256i rowOf = _mm256_packus_epi16(dv, dv);
-    t = _mm256_blendv_epi8(t, _mm256_shuffle_epi8(Windows(texture, a0, a1, 256), pick),
+    t = _mm256_blendv_epi8(t, _mm256_shuffle_epi8(Windows<Wrapping>(texture, a0, a1, 256), pick),
                            _mm256_cmpeq_epi8(rowOf, _mm256_set1_epi8(1)));
     if constexpr (Rows >= 3)
-      t = _mm256_blendv_epi8(t, _mm256_shuffle_epi8(Windows(texture, a0, a1, 512), pick),
+      t = _mm256_blendv_epi8(t, _mm256_shuffle_epi8(Windows<Wrapping>(texture, a0, a1, 512), pick),
                              _mm256_cmpeq_epi8(rowOf, _mm256_set1_epi8(2)));
   }
   // Each half's eight texels are in its low 8 bytes.
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(t, 0x08));
 }
 
+// The same for the first group alone, eight texels in the low 8 bytes.
+template <int Rows, bool Wrapping>
+MV_AVX2 inline __m128i WindowTexels8(const uint8_t* texture, __m128i du, __m128i dv,
+                                     __m128i baseColumn, __m128i baseRow) {
+  const __m128i window = _mm_or_si128(_mm_slli_epi16(baseRow, 8), baseColumn);
+  const uint32_t a = static_cast<uint16_t>(_mm_cvtsi128_si32(window));
+  const __m128i pick = _mm_packus_epi16(du, du);
+  __m128i t = _mm_shuffle_epi8(_mm_loadu_si128(WindowAt<Wrapping>(texture, a, 0)), pick);
+  if constexpr (Rows >= 2) {
+    const __m128i rowOf = _mm_packus_epi16(dv, dv);
+    t = _mm_blendv_epi8(
+        t, _mm_shuffle_epi8(_mm_loadu_si128(WindowAt<Wrapping>(texture, a, 256)), pick),
+        _mm_cmpeq_epi8(rowOf, _mm_set1_epi8(1)));
+    if constexpr (Rows >= 3)
+      t = _mm_blendv_epi8(
+          t, _mm_shuffle_epi8(_mm_loadu_si128(WindowAt<Wrapping>(texture, a, 512)), pick),
+          _mm_cmpeq_epi8(rowOf, _mm_set1_epi8(2)));
+  }
+  return t;
+}
+
 // The texels of sixteen pixels with coordinates cu and cv. Unchecked, the
-// caller guarantees that every group fits `Rows` windows. Checked, a
-// group pair that does not (columns further apart than 16 texels, rows
-// further than three, or coordinates that wrap past texel 255 inside a
-// group) has its texels read one by one.
+// caller guarantees that every group fits `Rows` windows whose rows all
+// exist. Checked, a group pair that does not fit (columns further apart
+// than 16 texels, rows further than three, or coordinates that wrap past
+// texel 255 inside a group) has its texels read one by one.
 template <int Rows, bool Checked>
 MV_AVX2 inline __m128i Texels16(const uint8_t* texture, __m256i cu, __m256i cv,
                                 const Avx2Steps& s) {
@@ -350,7 +384,28 @@ MV_AVX2 inline __m128i Texels16(const uint8_t* texture, __m256i cu, __m256i cv,
       return _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low));
     }
   }
-  return WindowTexels<Rows>(texture, du, dv, baseColumn, baseRow);
+  return WindowTexels<Rows, Checked>(texture, du, dv, baseColumn, baseRow);
+}
+
+// The same for the first eight pixels alone.
+template <int Rows, bool Checked>
+MV_AVX2 inline __m128i Texels8(const uint8_t* texture, __m128i cu, __m128i cv, const Avx2Steps& s) {
+  const __m128i column = _mm_srli_epi16(cu, 8), texRow = _mm_srli_epi16(cv, 8);
+  const __m128i baseColumn = _mm_min_epu16(
+      _mm_shuffle_epi8(column, _mm256_castsi256_si128(s.LeastU)), _mm_set1_epi16(240));
+  const __m128i baseRow = _mm_shuffle_epi8(texRow, _mm256_castsi256_si128(s.LeastV));
+  const __m128i du = _mm_sub_epi16(column, baseColumn);
+  const __m128i dv = _mm_sub_epi16(texRow, baseRow);
+  if constexpr (Checked) {
+    const __m128i far = _mm_or_si128(_mm_subs_epu16(du, _mm_set1_epi16(15)),
+                                     _mm_subs_epu16(dv, _mm_set1_epi16(Rows - 1)));
+    if (!_mm_testz_si128(far, far)) {
+      const __m128i index =
+          _mm_or_si128(_mm_and_si128(cv, _mm_set1_epi16(static_cast<int16_t>(0xFF00))), column);
+      return _mm_cvtsi64_si128(static_cast<int64_t>(FetchEight(texture, index)));
+    }
+  }
+  return WindowTexels8<Rows, Checked>(texture, du, dv, baseColumn, baseRow);
 }
 
 MV_AVX2 inline void Blend16Avx2(uint8_t* target, __m128i texels) {
@@ -359,57 +414,79 @@ MV_AVX2 inline void Blend16Avx2(uint8_t* target, __m128i texels) {
   _mm_storeu_si128(p, _mm_blendv_epi8(texels, _mm_loadu_si128(p), keep));
 }
 
-// One span, sixteen pixels at a time; the last 1 to 15 pixels take the
-// same path with the lanes past the span left as they were, when the 16
-// bytes lie inside the buffer, and go pixel by pixel otherwise.
+MV_AVX2 inline void Blend8Avx2(uint8_t* target, __m128i texels) {
+  __m128i* p = reinterpret_cast<__m128i*>(target);
+  __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
+  _mm_storel_epi64(p, _mm_blendv_epi8(texels, _mm_loadl_epi64(p), keep));
+}
+
+// One span: sixteen pixels at a time, and the last 1 to 16 as two groups
+// or one, the lanes past the span left as they were. The stores may reach
+// up to 15 bytes past the span, which lie inside the buffer on every row
+// but the buffer's last; that row is drawn pixel by pixel.
 template <int Rows, bool Checked>
 MV_AVX2 inline void TextureSpanAvx2(uint8_t* __restrict row, int start, int end, uint32_t u,
-                                    uint32_t v, const Avx2Steps& s, const RowWalk& w) {
+                                    uint32_t v, const Avx2Steps& s,
+                                    const uint8_t* __restrict texture, bool roomAfter) {
+  if (!roomAfter) {
+    TextureSpanScalar(row, start, end, u, v, s.StepU, s.StepV, texture);
+    return;
+  }
   __m256i cu = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(u)), s.OffsetsU);
   __m256i cv = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v)), s.OffsetsV);
-  int x = start;
-  for (;;) {
-    const int rest = end - x;
-    if (rest < 16 && row + x + 16 > w.BufferEnd) break;
-    __m128i texels = Texels16<Rows, Checked>(w.Texture, cu, cv, s);
-    if (rest <= 16) {
-      Blend16Avx2(row + x, rest < 16 ? FirstLanes(texels, rest) : texels);
-      return;
-    }
-    Blend16Avx2(row + x, texels);
+  uint8_t* p = row + start;
+  const int count = end - start;
+  for (int block = (count - 1) >> 4; block > 0; --block, p += 16) {
+    Blend16Avx2(p, Texels16<Rows, Checked>(texture, cu, cv, s));
     cu = _mm256_add_epi16(cu, s.Step16U);
     cv = _mm256_add_epi16(cv, s.Step16V);
-    x += 16;
   }
-  Advance(u, v, x - start, w.StepU, w.StepV);
-  TextureSpanScalar(row, x, end, u, v, w.StepU, w.StepV, w.Texture);
+  const int rest = count - ((count - 1) & ~15);
+  if (rest > 8) {
+    Blend16Avx2(p, FirstLanes(Texels16<Rows, Checked>(texture, cu, cv, s), rest));
+  } else {
+    Blend8Avx2(p, FirstLanes(Texels8<Rows, Checked>(texture, _mm256_castsi256_si128(cu),
+                                                    _mm256_castsi256_si128(cv), s),
+                             rest));
+  }
 }
 
 // True when a coordinate starting at c and advancing by `step` per pixel
-// stays clear of a wrap past 65535 (or below 0) over `pixels` pixels.
-inline bool StaysUnwrapped(uint32_t c, int16_t step, int pixels) {
-  int32_t last = static_cast<int32_t>(c & 0xFFFF) + (pixels - 1) * static_cast<int32_t>(step);
-  return last >= 0 && last <= 0xFFFF;
+// stays clear of a wrap past 65535 (or below 0) over `pixels` pixels, and
+// its texel rows (high bytes) leave room for `rows` rows of windows from
+// each of them.
+inline bool StaysUnwrapped(uint32_t c, int16_t step, int pixels, int rows) {
+  const uint32_t first = c & 0xFFFF;
+  const uint32_t last = first + static_cast<uint32_t>((pixels - 1) * step);
+  const uint32_t roof = static_cast<uint32_t>(257 - rows) * 256;
+  // A last value below 0 reads as a large unsigned number.
+  return (first < roof) & (last < roof);
 }
 
 // Every row of the part. Unchecked, a span whose coordinates wrap within
-// its blocks of sixteen (lanes past its end included) is drawn checked.
+// its blocks of sixteen (lanes past its end included), or that comes so
+// near the texture's last row that its windows would reach past it, is
+// drawn checked.
 template <int Rows, bool Checked>
-MV_AVX2 void WalkRowsAvx2(RowWalk& w, const Avx2Steps& s) {
+MV_AVX2 void WalkRowsAvx2(RowWalk& walk, const Avx2Steps& s) {
+  RowWalk w = walk;  // a local copy, as in WalkRows
   const int16_t stepU = static_cast<int16_t>(w.StepU), stepV = static_cast<int16_t>(w.StepV);
   for (; w.Rows > 0; NextRow(w)) {
     RowSpan span = CurrentSpan(w);
     if (span.End <= span.Start) continue;
+    const bool roomAfter = w.Row + 2 * Width <= w.BufferEnd;
     if constexpr (!Checked) {
       const int lanes = (span.End - span.Start + 15) & ~15;
-      if (!StaysUnwrapped(span.U, stepU, lanes) ||
-          (Rows > 1 && !StaysUnwrapped(span.V, stepV, lanes))) {
-        TextureSpanAvx2<3, true>(w.Row, span.Start, span.End, span.U, span.V, s, w);
+      if (!(StaysUnwrapped(span.U, stepU, lanes, 1) & StaysUnwrapped(span.V, stepV, lanes, Rows))) {
+        TextureSpanAvx2<3, true>(w.Row, span.Start, span.End, span.U, span.V, s, w.Texture,
+                                 roomAfter);
         continue;
       }
     }
-    TextureSpanAvx2<Rows, Checked>(w.Row, span.Start, span.End, span.U, span.V, s, w);
+    TextureSpanAvx2<Rows, Checked>(w.Row, span.Start, span.End, span.U, span.V, s, w.Texture,
+                                   roomAfter);
   }
+  walk = w;
 }
 
 // The windows a group needs follow from the steps: over eight pixels a

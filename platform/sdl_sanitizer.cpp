@@ -20,6 +20,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+// Quiet about the suppressions themselves, so that standard error carries
+// only the program's own lines.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\n"
          "leak:swrast_dri.so\n"

@@ -27,7 +27,7 @@ constexpr Clock::duration kRetracePeriod =
 struct VideoState {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
-  SDL_Texture* Frame = nullptr;     // 320 x 200 streaming ARGB8888, nearest sampling
+  SDL_Texture* Frame = nullptr;     // 320 x 200 streaming, TextureFormat, nearest sampling
   SDL_Texture* Upscaled = nullptr;  // whole multiple of 320 x 200, render target, linear
   Upscale UpscaledSize;
   int MaxTextureWidth = 0;
@@ -187,7 +187,7 @@ void ReadRefreshRate() {
   }
 }
 
-bool Set(const char* name) {
+bool EnvironmentHas(const char* name) {
   const char* value = SDL_getenv(name);
   return value != nullptr && *value != '\0';
 }
@@ -198,9 +198,10 @@ bool Set(const char* name) {
 // headless "offscreen" and "dummy" drivers, count as no display unless they
 // were asked for by name (SDL_VIDEODRIVER, as the tests and benchmarks do).
 void StartVideo() {
-  const bool chosen = Set("SDL_VIDEODRIVER");
-  if (!chosen && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("XDG_RUNTIME_DIR") ? "wayland,KMSDRM" : "KMSDRM");
+  const bool chosen = EnvironmentHas("SDL_VIDEODRIVER");
+  if (!chosen && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                EnvironmentHas("XDG_RUNTIME_DIR") ? "wayland,KMSDRM" : "KMSDRM");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SdlNoDisplay(SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -67,6 +67,7 @@ void SetCallbackPlays(bool plays) {
 // Opens the SDL audio device; false (and the music stays silent) when there
 // is none.
 bool OpenAudio(const char*& reason) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform's own, see sdl_process.cpp
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reason = SDL_GetError();
     return false;

@@ -236,6 +236,9 @@ int KitLoadModule(const char* name, KitModule** module) {
 int KitPlayModule(KitModule* module) {
   if (!kit.Open || module == nullptr || module != kit.Module || kit.Playing) return KitErrorState;
   if (xmp_start_player(kit.Xmp, kMixingRate, 0) != 0) return KitErrorDevice;
+  // The Amiga's hard left/right channel split is tiring on headphones: blend
+  // the two sides part-way, as players of these modules usually do.
+  xmp_set_player(kit.Xmp, XMP_PLAYER_MIX, 60);
   kit.Playing = module;
   SetCallbackPlays(true);
   if (kit.Device != 0) SDL_PauseAudioDevice(kit.Device, 0);

@@ -11,9 +11,11 @@ DisplayState Display;
 namespace {
 // Every block handed out, so that all stay reachable until the program ends
 // and a test's reset can give them back.
+// The list itself is never destroyed, so the blocks stay reachable through
+// the program's exit.
 std::vector<void*>& Blocks() {
-  static std::vector<void*> blocks;
-  return blocks;
+  static auto* blocks = new std::vector<void*>;
+  return *blocks;
 }
 }  // namespace
 

@@ -14,9 +14,9 @@ TriangleSetupRecord TriangleSetup;
 
 namespace {
 
-// Fills `count` bytes from `p` with `colour`: short spans, the common case
-// for side faces, with a few wide stores that may overlap each other but
-// never leave the span; long ones with memset.
+// Fills `count` bytes from `p` with `colour`: short spans with a few wide
+// stores that may overlap each other but never leave the span, long ones
+// with memset.
 inline void FillSpan(uint8_t* p, int count, uint8_t colour) {
   if (count >= 16) {
     std::memset(p, colour, static_cast<size_t>(count));
@@ -64,10 +64,10 @@ void FillFlatSpans() {
   }
   t.Y1 = Wrap16(y + rows);
 
-  uint16_t left = t.LeftPos, right = t.RightPos;
-  const int16_t leftStep = t.LeftStep, rightStep = t.RightStep;
   const uint8_t colour = static_cast<uint8_t>(t.Colour);
   uint8_t* row = Display.BackBuffer + y * Width;
+  uint16_t left = t.LeftPos, right = t.RightPos;
+  const int16_t leftStep = t.LeftStep, rightStep = t.RightStep;
   // After the clip above a positive row count keeps to rows y .. 199.
   for (; rows > 0; --rows, row += Width) {
     Span span = ClipSpan(left >> 7, right >> 7);

@@ -52,7 +52,9 @@ constexpr FaceShape BottomFace = {{22, 24, 25}, {22, 23, 25}, 0, -1};
 constexpr FaceShape RightFace = {{2, 3, 25}, {2, 24, 25}, -1, 0};
 constexpr FaceShape LeftFace = {{0, 1, 23}, {0, 22, 23}, 1, 0};
 
-void SetFlatCorners(const int (&corners)[3], int b, const FaceShape& face) {
+// One triangle of a face: the three corners from the screen points, each
+// moved one pixel toward the inside of the cell.
+inline void SetFlatCorners(const int (&corners)[3], int b, const FaceShape& face) {
   TriangleSetupRecord& t = TriangleSetup;
   const ScreenVertex& p1 = SlabScreenVertices[b + corners[0]];
   const ScreenVertex& p2 = SlabScreenVertices[b + corners[1]];
@@ -62,7 +64,8 @@ void SetFlatCorners(const int (&corners)[3], int b, const FaceShape& face) {
   t.X3 = Wrap16(p3.X + face.MoveX), t.Y3 = Wrap16(p3.Y + face.MoveY);
 }
 
-void DrawFace(int column, int row, CellCode code, const FaceShape& face) {
+inline void DrawFace(int column, int row, const FaceShape& face) {
+  const CellCode code = Game.Playfield[column][row];
   int b = 20 + 2 * (11 * row + column);
   // The kind's middle shade, for both triangles.
   TriangleSetup.Colour = static_cast<uint16_t>(code * 3 - 1);
@@ -72,42 +75,48 @@ void DrawFace(int column, int row, CellCode code, const FaceShape& face) {
   FillFlatTriangle();
 }
 
-// One scan line of a side-face pass: a face is drawn on each filled cell
-// whose neighbour before it along the scan is empty or outside the well.
-template <typename CellAt>
-void ScanLine(int cells, CellAt cellAt, const FaceShape& face) {
-  bool open = true;
-  for (int i = 0; i < cells; ++i) {
-    int column, row;
-    CellCode code = cellAt(i, column, row);
-    if (open && code != 0) {
-      DrawFace(column, row, code, face);
-      open = false;
-    }
-    if (!open && code == 0) open = true;
+// The exposed faces of one line of cells, given as a bit mask: from the
+// lowest bit up, or from the highest down. `draw`(i) draws the face of
+// cell i of the line.
+template <typename Draw>
+inline void EachBitUpward(uint32_t bits, Draw draw) {
+  for (; bits != 0; bits &= bits - 1) draw(__builtin_ctz(bits));
+}
+template <typename Draw>
+inline void EachBitDownward(uint32_t bits, Draw draw) {
+  while (bits != 0) {
+    int i = 31 - __builtin_clz(bits);
+    draw(i);
+    bits &= ~(1u << i);
   }
 }
 
 }  // namespace
 
+// A face of a filled cell is drawn when the next cell in the face's
+// direction is empty or outside the well. With the well as bit masks (per
+// column a bit per row, per row a bit per column) the exposed faces of a
+// whole line are one shift and mask; drawing them from the lowest or the
+// highest bit gives each pass its scan order: tops down each column,
+// bottoms up each column, right sides leftward along each row, left sides
+// rightward.
 void DrawSideFaces() {
-  const auto& well = Game.Playfield;
-  // Tops: each column downward. Bottoms: each column upward.
+  uint32_t columnCells[WellColumns] = {}, rowCells[WellRows] = {};
   for (int x = 0; x < WellColumns; ++x)
-    ScanLine(
-        WellRows, [&](int i, int& c, int& r) { return well[c = x][r = i]; }, TopFace);
+    for (int y = 0; y < WellRows; ++y)
+      if (Game.Playfield[x][y] != 0) {
+        columnCells[x] |= 1u << y;
+        rowCells[y] |= 1u << x;
+      }
   for (int x = 0; x < WellColumns; ++x)
-    ScanLine(
-        WellRows, [&](int i, int& c, int& r) { return well[c = x][r = WellRows - 1 - i]; },
-        BottomFace);
-  // Right sides: each row leftward. Left sides: each row rightward.
+    EachBitUpward(columnCells[x] & ~(columnCells[x] << 1), [x](int y) { DrawFace(x, y, TopFace); });
+  for (int x = 0; x < WellColumns; ++x)
+    EachBitDownward(columnCells[x] & ~(columnCells[x] >> 1),
+                    [x](int y) { DrawFace(x, y, BottomFace); });
   for (int y = 0; y < WellRows; ++y)
-    ScanLine(
-        WellColumns, [&](int i, int& c, int& r) { return well[c = WellColumns - 1 - i][r = y]; },
-        RightFace);
+    EachBitDownward(rowCells[y] & ~(rowCells[y] >> 1), [y](int x) { DrawFace(x, y, RightFace); });
   for (int y = 0; y < WellRows; ++y)
-    ScanLine(
-        WellColumns, [&](int i, int& c, int& r) { return well[c = i][r = y]; }, LeftFace);
+    EachBitUpward(rowCells[y] & ~(rowCells[y] << 1), [y](int x) { DrawFace(x, y, LeftFace); });
 }
 
 void DrawFrontFace() {

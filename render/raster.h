@@ -71,13 +71,20 @@ struct Span {
 };
 
 // L and R are the ColumnIndex (0..511) of the row's two edge positions.
+// A right end at or past the border stops before column 319; the left end
+// is then taken as it is, so a span from left of the screen to past its
+// right border stays empty. Otherwise a left end past column 320 lies left
+// of the screen and is moved to column 0. Worked out without branches, as
+// the spans of thin triangles come and go unpredictably.
 inline Span ClipSpan(unsigned left, unsigned right) {
-  // A right end at or past the border stops before column 319; the left end
-  // is then taken as it is, so a span from left of the screen to past its
-  // right border stays empty.
-  if (right >= 320) return {static_cast<int>(left), 319, false};
-  if (left <= 320) return {static_cast<int>(left), static_cast<int>(right), false};
-  return {0, static_cast<int>(right), true};
+  const unsigned cut = static_cast<unsigned>(right < 320) & static_cast<unsigned>(left > 320);
+  const unsigned end = right < 319 ? right : 319;
+  return {static_cast<int>(left & (cut - 1)), static_cast<int>(end), cut != 0};
 }
+
+// Sixteen ones, then sixteen zeros: the 16 bytes from LaneMask + 16 - n
+// have their first n (0..16) set.
+alignas(16) inline constexpr uint8_t LaneMask[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace raster

@@ -184,9 +184,7 @@ inline void Blend8(uint8_t* target, __m128i texels) {
 }
 
 // Lanes at and after `count` (0..16) set to 0, so that the blend keeps the
-// pixels there: a sliding window over sixteen ones and sixteen zeros.
-alignas(16) constexpr uint8_t LaneMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// pixels there.
 inline __m128i FirstLanes(__m128i texels, int count) {
   return _mm_and_si128(texels,
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(LaneMask + 16 - count)));

@@ -14,7 +14,7 @@ for n in $(seq 90 130); do
 done
 [ -n "$display" ] || { echo "no free X display"; exit 1; }
 work="$(mktemp -d)"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

@@ -24,7 +24,7 @@ done
 [ -n "$display" ] || { echo "FAIL: no free X display number"; exit 1; }
 top="$(mktemp -d)"
 chmod 755 "$top"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$top/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$top/xvfb.log" 2>&1 &
 xvfb=$!
 game=""
 cleanup() {

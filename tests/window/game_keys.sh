@@ -18,7 +18,7 @@ done
 
 work="$(mktemp -d)"
 game=""
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {
   [ -n "$game" ] && kill "$game" 2>/dev/null

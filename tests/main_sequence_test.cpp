@@ -301,3 +301,27 @@ TEST_F(MainSequence, AQuitDuringTheGameStopsTheKitAndPrintsTheScoreSoFar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A score past 16 bits: the frame shows the low half, the closing screen the
+// whole count. With the fixture's piece set every piece is a single cell on
+// its anchor, so the first piece falls into the one gap of a prepared row.
+TEST_F(MainSequence, AScorePast65535IsPrintedInFull) {
+  for (int c = 0; c < WellColumns; ++c)
+    if (c != 5) Game.Playfield[c][WellRows - 1] = 1;
+  Game.LinesCleared = 65535;
+  ScriptedPushChar(13);
+  Scripted().OnPresent = [] {
+    if (!Scripted().Tick) return;
+    if (Game.LinesCleared == 65536 && Scripted().Keys.empty()) ScriptedPushChar(27);
+    ScriptedStepTicks(20);
+  };
+  EXPECT_EQ(RunMainScripted(), 0);
+  EXPECT_EQ(Game.LinesCleared, 65536);
+  ASSERT_GE(Scripted().ConsoleLines.size(), 11u);
+  EXPECT_EQ(Scripted().ConsoleLines[8], "You scored 65536");
+  EXPECT_EQ(Scripted().ConsoleLines[10], "Don't blame me if you got seasick. :)");
+}
+
+}  // namespace

@@ -2,13 +2,17 @@
 // angle triple shared with the retrace thread, and scene object allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime_error.h"
 #include "tests/fixtures.h"
+#include "tests/render_support.h"
 
 namespace {
 
@@ -202,5 +206,107 @@ TEST_F(Geometry, SceneObjectsGetTheirArraysOrTheProgramEndsWithError203) {
     EXPECT_EQ(e.Code, 203);
   }
 }
+
+// Rotation and projection by every build of the loops: random matrices,
+// coordinates over the whole 16-bit range (sums that wrap included), camera
+// distances and counts that leave 0 to 7 vertices after the last group of
+// eight; each matches the rule worked out here.
+class GeometryPaths : public Geometry, public ::testing::WithParamInterface<RenderPath> {
+ protected:
+  void SetUp() override {
+    Geometry::SetUp();
+    if (!SelectRenderPath(GetParam())) GTEST_SKIP() << "not available here";
+  }
+  void TearDown() override {
+    SelectRenderPath(RenderPath::Best);
+    Geometry::TearDown();
+  }
+};
+
+TEST_P(GeometryPaths, RotationAndProjectionFollowTheRules) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> any(-32768, 32767), model(-2600, 2600);
+  for (int n = 0; n < 300; ++n) {
+    const bool wild = n % 3 == 0;
+    const int count = std::uniform_int_distribution<int>(0, 70)(rng);
+    std::vector<Vertex3> source(static_cast<size_t>(count) + 1);
+    for (auto& p : source) {
+      auto c = [&] { return static_cast<int16_t>(wild ? any(rng) : model(rng)); };
+      p = {c(), c(), c()};
+    }
+    int16_t m[9];
+    for (auto& e : m) e = static_cast<int16_t>(any(rng));
+    if (n % 2 == 0)
+      MatrixFor(any(rng) & 1023, any(rng) & 1023, any(rng) & 1023);
+    else
+      std::copy(m, m + 9, TransformState.Matrix);
+    const int16_t d = static_cast<int16_t>(n % 5 == 0 ? any(rng) : 740);
+    std::vector<ScreenVertex> target(source.size(), ScreenVertex{7, 7, 7});
+    TransformState.Source = source.data();
+    TransformState.Target = target.data();
+    TransformState.Count = static_cast<int16_t>(count);
+    TransformState.CameraDistance = d;
+    TransformState.ProjectionCentreX = static_cast<int16_t>(any(rng));
+    TransformState.ProjectionCentreY = 92;
+    RotateVertices();
+    std::vector<ScreenVertex> rotated = target;
+    ProjectVertices();
+    const int16_t* mm = TransformState.Matrix;
+    for (int i = 0; i < count; ++i) {
+      const Vertex3& p = source[i];
+      int16_t r[3];
+      for (int k = 0; k < 3; ++k) {
+        int sum = ((p.X * mm[3 * k]) >> 16) + ((p.Y * mm[3 * k + 1]) >> 16) +
+                  ((p.Z * mm[3 * k + 2]) >> 16);
+        r[k] = static_cast<int16_t>(static_cast<int16_t>(static_cast<uint16_t>(sum)) >> 3);
+      }
+      ASSERT_EQ(rotated[i].X, r[0]) << "vertex " << i << " of case " << n;
+      ASSERT_EQ(rotated[i].Y, r[1]) << "vertex " << i << " of case " << n;
+      ASSERT_EQ(rotated[i].Z, r[2]) << "vertex " << i << " of case " << n;
+      int16_t x = r[0], y = r[1];
+      if (r[2] > static_cast<int16_t>(-d)) {
+        int w = static_cast<int16_t>(static_cast<uint16_t>(r[2] + d));
+        x = static_cast<int16_t>(
+            static_cast<uint16_t>(r[0] * 520 / w + TransformState.ProjectionCentreX));
+        y = static_cast<int16_t>(static_cast<uint16_t>(r[1] * 400 / w + 92));
+      }
+      ASSERT_EQ(target[i].X, x) << "vertex " << i << " of case " << n;
+      ASSERT_EQ(target[i].Y, y) << "vertex " << i << " of case " << n;
+      ASSERT_EQ(target[i].Z, r[2]) << "vertex " << i << " of case " << n;
+    }
+    EXPECT_EQ(target[count].X, 7) << "nothing past the count is written";
+  }
+}
+
+// Every divisor from 1 to 1100 (past the range that the slab reaches) with
+// every 16-bit coordinate: the projected points are the truncated quotients.
+TEST_P(GeometryPaths, ProjectionQuotientsAreExactForEveryCoordinate) {
+  std::vector<ScreenVertex> points(65536);
+  TransformState.Target = points.data();
+  TransformState.CameraDistance = 740;
+  TransformState.ProjectionCentreX = 0;
+  TransformState.ProjectionCentreY = 0;
+  for (int w = 1; w <= 1100; ++w) {
+    // Three runs of coordinates: -32768 .. -2, -1 .. 32765, 32766 .. 32767.
+    for (int first = -32768; first <= 32767; first += 32767) {
+      const int count = std::min(32767, 32767 - first + 1);
+      TransformState.Count = static_cast<int16_t>(count);
+      for (int i = 0; i < count; ++i) {
+        int16_t c = static_cast<int16_t>(first + i);
+        points[i] = {c, static_cast<int16_t>(-1 - c), static_cast<int16_t>(w - 740)};
+      }
+      ProjectVertices();
+      for (int i = 0; i < count; ++i) {
+        int c = first + i;
+        ASSERT_EQ(points[i].X, static_cast<int16_t>(static_cast<uint16_t>(c * 520 / w)))
+            << c << " / " << w;
+        ASSERT_EQ(points[i].Y, static_cast<int16_t>(static_cast<uint16_t>((-1 - c) * 400 / w)))
+            << -1 - c << " / " << w;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, GeometryPaths, EveryRenderPath, RenderPathName);
 
 }  // namespace

@@ -184,40 +184,6 @@ MV_AVX2 void RotateVerticesAvx2(const Vertex3* source, ScreenVertex* target, int
 
 #endif  // MV_RENDER_X86
 
-// Exact truncating division by a small positive w through a multiply: with
-// M = ceil(2^35 / w) and e = M w - 2^35 (0 <= e < w), a non-negative
-// dividend a below 2^25 gives a M / 2^35 = a / w + a e / (w 2^35), and
-// a e < 2^25 x 2^10 = 2^35, so the extra is below 1 / w and cannot lift
-// a / w past the next whole number: floor(a M / 2^35) = floor(a / w).
-// Every dividend here is a 16-bit coordinate times 520 or 400, so |a| <=
-// 32768 x 520 < 2^25; a negative one is divided by its magnitude and the
-// quotient negated, which truncates toward zero. Divisors from 1 to 1023
-// have a table entry (the slab's lie between 561 and 919); any other goes
-// through a real division.
-constexpr int ReciprocalLimit = 1024;
-constexpr int ReciprocalShift = 35;
-
-struct ReciprocalTable {
-  uint64_t M[ReciprocalLimit];
-};
-constexpr ReciprocalTable MakeReciprocals() {
-  ReciprocalTable t{};
-  for (uint64_t w = 1; w < ReciprocalLimit; ++w)
-    t.M[w] = ((uint64_t{1} << ReciprocalShift) + w - 1) / w;
-  return t;
-}
-constexpr ReciprocalTable Reciprocals = MakeReciprocals();
-
-// The sign is taken off and put back with an absolute value and a
-// multiplication by +1 or -1 (neither overflows below 2^25), not with
-// choices, which the compiler would make branches on a sign that changes
-// from vertex to vertex.
-inline int32_t DivideByReciprocal(int32_t a, uint64_t m) {
-  const uint64_t magnitude = static_cast<uint32_t>(std::abs(a));
-  const int32_t q = static_cast<int32_t>((magnitude * m) >> ReciprocalShift);
-  return q * ((a >> 31) | 1);
-}
-
 // The projection of every target entry: divisions as the rule has them, or
 // through the reciprocals, which give the same quotients.
 template <bool Reciprocal>
@@ -231,9 +197,10 @@ void ProjectEntries(ScreenVertex* target, int count, int16_t d, int32_t cx, int3
     const int32_t w = Wrap16(static_cast<int32_t>(v.Z) + d);
     const int32_t ax = static_cast<int32_t>(v.X) * 520, ay = static_cast<int32_t>(v.Y) * 400;
     int32_t qx, qy;
-    if (Reciprocal && w > 0 && w < ReciprocalLimit) {
-      qx = DivideByReciprocal(ax, Reciprocals.M[w]);
-      qy = DivideByReciprocal(ay, Reciprocals.M[w]);
+    // Both dividends lie below 32768 x 520 < 2^25 in magnitude.
+    if (Reciprocal && w > 0 && w < raster::ReciprocalLimit) {
+      qx = raster::DivideByReciprocal(ax, raster::Reciprocals.M[w]);
+      qy = raster::DivideByReciprocal(ay, raster::Reciprocals.M[w]);
     } else {
       qx = ax / w;
       qy = ay / w;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "render/render.h"
 
@@ -29,6 +30,42 @@ constexpr int Height = 200;
 
 inline int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
+// Exact truncating division by a small positive n through a multiply: with
+// M = ceil(2^35 / n) and e = M n - 2^35 (0 <= e < n), a non-negative
+// dividend a below 2^25 gives a M / 2^35 = a / n + a e / (n 2^35), and
+// a e < 2^25 x 2^10 = 2^35, so the extra is below 1 / n and cannot lift
+// a / n past the next whole number: floor(a M / 2^35) = floor(a / n). A
+// negative dividend is divided by its magnitude and the quotient negated,
+// which truncates toward zero. Divisors from 1 to 1023 have an entry.
+constexpr int ReciprocalLimit = 1024;
+constexpr int ReciprocalShift = 35;
+
+struct ReciprocalTable {
+  uint64_t M[ReciprocalLimit];
+};
+constexpr ReciprocalTable MakeReciprocals() {
+  ReciprocalTable t{};
+  for (uint64_t n = 1; n < ReciprocalLimit; ++n)
+    t.M[n] = ((uint64_t{1} << ReciprocalShift) + n - 1) / n;
+  return t;
+}
+inline constexpr ReciprocalTable Reciprocals = MakeReciprocals();
+
+// a / n for |a| < 2^25, with m = Reciprocals.M[n]. The sign is taken off
+// and put back with an absolute value and a multiplication by +1 or -1,
+// not with choices, which the compiler would make branches on a sign that
+// changes from call to call.
+inline int32_t DivideByReciprocal(int32_t a, uint64_t m) {
+  const uint64_t magnitude = static_cast<uint32_t>(std::abs(a));
+  const int32_t q = static_cast<int32_t>((magnitude * m) >> ReciprocalShift);
+  return q * ((a >> 31) | 1);
+}
+
+// a / n truncated toward zero, for |a| < 2^25 and n > 0.
+inline int32_t DivideSmall(int32_t a, int32_t n) {
+  return n < ReciprocalLimit ? DivideByReciprocal(a, Reciprocals.M[n]) : a / n;
+}
+
 // A vertex column as an edge position: X x 128 + 64, 7 fraction bits, taken
 // modulo 65536.
 inline uint16_t EdgePosition(int16_t x) { return static_cast<uint16_t>(x * 128 + 64); }
@@ -38,7 +75,7 @@ inline uint16_t EdgePosition(int16_t x) { return static_cast<uint16_t>(x * 128 +
 // positive row count, truncated toward zero.
 inline int16_t EdgeStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
   int32_t product = Wrap16((static_cast<int32_t>(xb) - xa) * 128);
-  return static_cast<int16_t>(product / (static_cast<int32_t>(yb) - ya));
+  return static_cast<int16_t>(DivideSmall(product, static_cast<int32_t>(yb) - ya));
 }
 
 // Adds `rows` steps to a position, modulo 65536.

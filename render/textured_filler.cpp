@@ -32,7 +32,7 @@ inline uint16_t TexelCentre(int16_t c) { return static_cast<uint16_t>((c & 255) 
 inline int32_t TextureRowStep(int16_t ca, int16_t cb, int32_t n) {
   int16_t difference = Wrap16(static_cast<int32_t>(cb) - ca);
   int32_t dividend = (difference < 0 ? -65536 : 0) + ((difference & 0xFF) << 8);
-  return dividend / n;
+  return DivideSmall(dividend, n);
 }
 
 // The per-pixel steps from the full row steps of the left and right edge;

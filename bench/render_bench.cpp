@@ -2,8 +2,8 @@
 // picture copied in and the finished frame copied out): whole frames on a
 // busy board at several orientations, and the parts (rotation and
 // projection, flat side faces, textured front face, one large textured
-// triangle). Heap allocations are counted; a frame should make none. A
-// summary of every figure as a multiple of the floor is printed at the end.
+// triangle) on each build of the inner loops. Heap allocations are counted; a frame should make
+// none. A summary of every figure as a multiple of the floor is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -124,9 +124,23 @@ void BM_ComposeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrame)->DenseRange(0, 3);
 
+// The parts below run on the build of the inner loops named by their
+// argument (1 scalar, 2 SSE2, 3 AVX2), the frames on the best one.
+bool UsePath(benchmark::State& state) {
+  if (SelectRenderPath(static_cast<RenderPath>(state.range(0)))) return true;
+  state.SkipWithError("this processor lacks the path");
+  return false;
+}
+
+struct BestPathAfterwards {
+  ~BestPathAfterwards() { SelectRenderPath(RenderPath::Best); }
+};
+
 void BM_RotateProject(benchmark::State& state) {
   BuildScene();
   Orient(1);
+  BestPathAfterwards restore;
+  if (!UsePath(state)) return;
   for (auto _ : state) {
     BuildRotationMatrix();
     TransformState.Count = SlabObject.VertexCount;
@@ -139,7 +153,7 @@ void BM_RotateProject(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_RotateProject);
+BENCHMARK(BM_RotateProject)->DenseRange(1, 3);
 
 // Leaves the screen points of one orientation in place, with the piece
 // stamped as a frame has it.
@@ -151,26 +165,32 @@ void PrepareParts(int which) {
 
 void BM_FlatFaces(benchmark::State& state) {
   PrepareParts(1);
+  BestPathAfterwards restore;
+  if (!UsePath(state)) return;
   for (auto _ : state) {
     DrawSideFaces();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FlatFaces);
+BENCHMARK(BM_FlatFaces)->DenseRange(1, 3);
 
 void BM_TexturedFront(benchmark::State& state) {
   PrepareParts(1);
+  BestPathAfterwards restore;
+  if (!UsePath(state)) return;
   for (auto _ : state) {
     DrawFrontFace();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_TexturedFront);
+BENCHMARK(BM_TexturedFront)->DenseRange(1, 3);
 
 // The largest triangle within the filler's limits: 255 columns wide, all
 // 200 rows high, the texture's board area mapped over it.
 void BM_LargeTexturedTriangle(benchmark::State& state) {
   BuildScene();
+  BestPathAfterwards restore;
+  if (!UsePath(state)) return;
   for (auto _ : state) {
     TriangleSetupRecord& t = TriangleSetup;
     t.X1 = 10, t.Y1 = 0, t.X2 = 265, t.Y2 = 100, t.X3 = 10, t.Y3 = 200;
@@ -180,7 +200,7 @@ void BM_LargeTexturedTriangle(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 25500);
 }
-BENCHMARK(BM_LargeTexturedTriangle);
+BENCHMARK(BM_LargeTexturedTriangle)->DenseRange(1, 3);
 
 // ---------------------------------------------------------------- summary
 

@@ -475,7 +475,7 @@ MV_AVX2 void WalkRowsAvx2(RowWalk& walk, const Avx2Steps& s) {
     const bool roomAfter = w.Row + 2 * Width <= w.BufferEnd;
     if constexpr (!Checked) {
       const int lanes = (span.End - span.Start + 15) & ~15;
-      if (!(StaysUnwrapped(span.U, stepU, lanes, 1) & StaysUnwrapped(span.V, stepV, lanes, Rows))) {
+      if (!StaysUnwrapped(span.U, stepU, lanes, 1) || !StaysUnwrapped(span.V, stepV, lanes, Rows)) {
         TextureSpanAvx2<3, true>(w.Row, span.Start, span.End, span.U, span.V, s, w.Texture,
                                  roomAfter);
         continue;

@@ -112,6 +112,11 @@ constexpr const char* ModuleFileName = "morvelin.mod";
 // and returns the destination.
 char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination);
 
+// The main program's first steps, shared with the tools that replay parts of
+// it: the tables of sine and cosine, the data file opened, the camera
+// distance set, and the BoardTexture allocated, cleared and handed to the
+// board painter and the textured filler.
+void BeginMainSequence();
 // The main program from start to end. Ends through PlatformExit: 0 after a
 // game, the run-time error number after a data-file failure.
 [[noreturn]] void RunMainProgram();

@@ -50,7 +50,7 @@ void WriteClosingScreen(int32_t linesCleared) {
   }
 }
 
-void RunMainProgram() {
+void BeginMainSequence() {
   // The units' own start: the tables of sine and cosine.
   BuildTrigTables();
 
@@ -62,6 +62,10 @@ void RunMainProgram() {
   Game.BoardTexture = texture;
   TriangleSetup.Texture = texture;
   ClearBlock64K(texture);
+}
+
+void RunMainProgram() {
+  BeginMainSequence();
 
   TimeOfDay now = PlatformTimeOfDay();
   SeedRandom(((now.Hours * 60u + now.Minutes) * 60u + now.Seconds) * 100u + now.Hundredths);

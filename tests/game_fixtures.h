@@ -126,14 +126,7 @@ inline bool PrepareGameScreen(const uint8_t* pieceSet, int16_t dropInterval = 18
   ResetAllState();
   Scripted().LogCalls = false;
   Scripted().Files[DataFileName] = MakeFixtureDataFile(pieceSet, pieceSet);
-  BuildTrigTables();
-  OpenDataFile(DataFileName);
-  TransformState.CameraDistance = CameraDistanceAtStart;
-  uint8_t* texture = AllocBlock64K();
-  Display.BoardTexture = texture;
-  Game.BoardTexture = texture;
-  TriangleSetup.Texture = texture;
-  ClearBlock64K(texture);
+  BeginMainSequence();
   InitGraphics();
   ScriptedPushChar(' ');
   RunTitleScreen();

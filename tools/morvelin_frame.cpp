@@ -176,14 +176,7 @@ int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
   Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
 
   try {
-    BuildTrigTables();
-    OpenDataFile(DataFileName);
-    TransformState.CameraDistance = CameraDistanceAtStart;
-    uint8_t* texture = AllocBlock64K();
-    Display.BoardTexture = texture;
-    Game.BoardTexture = texture;
-    TriangleSetup.Texture = texture;
-    ClearBlock64K(texture);
+    BeginMainSequence();
     InitGraphics();
 
     // The title screen's blocks, read and set aside.

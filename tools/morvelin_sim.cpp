@@ -206,14 +206,7 @@ struct ScriptPlayer {
 
 // The main program's sequence, with the title screen's options given as keys.
 void PlayGame(const Options& options, ScriptPlayer& player) {
-  BuildTrigTables();
-  OpenDataFile(DataFileName);
-  TransformState.CameraDistance = CameraDistanceAtStart;
-  uint8_t* texture = AllocBlock64K();
-  Display.BoardTexture = texture;
-  Game.BoardTexture = texture;
-  TriangleSetup.Texture = texture;
-  ClearBlock64K(texture);
+  BeginMainSequence();
 
   InitGraphics();
   if (options.Set == 1) ScriptedPushExtended(59);

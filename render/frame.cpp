@@ -178,6 +178,8 @@ void ResetRenderState() {
   SlabObject = SceneObject{};
   std::memset(SlabTexCoords, 0, sizeof SlabTexCoords);
   std::memset(SlabScreenVertices, 0, sizeof SlabScreenVertices);
-  // The tables as the program's start leaves them.
+  // The tables as the program's start leaves them, and the widest build of
+  // the inner loops.
   BuildTrigTables();
+  SelectRenderPath(RenderPath::Best);
 }

@@ -31,7 +31,7 @@ for name in data text module raster; do
   echo "== fuzzing $name for ${seconds}s"
   artifacts="$build/fuzz-artifacts/$name/"
   mkdir -p "$artifacts"
-  if ! "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  if ! "$build/tests/fuzz/${name}_fuzz" -seed="${MORVELIN_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
       -max_len=140000 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/$name" \
       >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzzer $name found a problem:"; tail -n 60 "$build/fuzz-$name.log"; status=1

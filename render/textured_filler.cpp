@@ -461,18 +461,39 @@ inline bool StaysUnwrapped(uint32_t c, int16_t step, int pixels, int rows) {
   return (first < roof) & (last < roof);
 }
 
+// True when an edge's positions from `first` on, `rows` of them, all lie
+// in columns 0..319 without wrapping: the positions grow in a straight
+// line, so both ends in range put every one between them in range, and
+// each is then its own 16-bit value.
+inline bool EdgeStaysOnScreen(uint16_t first, int16_t step, int32_t rows) {
+  const int32_t last = first + (rows - 1) * step;
+  constexpr int32_t limit = Width * 128;
+  return first < limit && last >= 0 && last < limit;
+}
+
+// True when no row of the walk needs the span clip and every row has a row
+// below it inside the buffer (the wide stores' room): then each span is
+// simply the columns between its edges.
+inline bool WalkOnScreen(const RowWalk& w) {
+  return w.Rows > 0 && w.BufferEnd - w.Row >= (w.Rows + 1) * Width &&
+         EdgeStaysOnScreen(w.Left, w.LeftStep, w.Rows) &&
+         EdgeStaysOnScreen(w.Right, w.RightStep, w.Rows);
+}
+
 // Every row of the part. Unchecked, a span whose coordinates wrap within
 // its blocks of sixteen (lanes past its end included), or that comes so
 // near the texture's last row that its windows would reach past it, is
-// drawn checked.
-template <int Rows, bool Checked>
+// drawn checked. OnScreen, the walk has been found to pass WalkOnScreen,
+// and the clip and the test for room after the span are left out of every
+// row.
+template <int Rows, bool Checked, bool OnScreen>
 MV_AVX2 void WalkRowsAvx2(RowWalk& walk, const Avx2Steps& s) {
   RowWalk w = walk;  // a local copy, as in WalkRows
   const int16_t stepU = static_cast<int16_t>(w.StepU), stepV = static_cast<int16_t>(w.StepV);
   for (; w.Rows > 0; NextRow(w)) {
-    RowSpan span = CurrentSpan(w);
+    RowSpan span = OnScreen ? RowSpan{w.Left >> 7, w.Right >> 7, w.LeftU, w.LeftV} : CurrentSpan(w);
     if (span.End <= span.Start) continue;
-    const bool roomAfter = w.Row + 2 * Width <= w.BufferEnd;
+    const bool roomAfter = OnScreen || w.Row + 2 * Width <= w.BufferEnd;
     if constexpr (!Checked) {
       const int lanes = (span.End - span.Start + 15) & ~15;
       if (!StaysUnwrapped(span.U, stepU, lanes, 1) || !StaysUnwrapped(span.V, stepV, lanes, Rows)) {
@@ -492,20 +513,21 @@ MV_AVX2 void WalkRowsAvx2(RowWalk& walk, const Avx2Steps& s) {
 // (255 + 7 x 548 < 16 x 256), and a row step of 0, at most 36 or at most
 // 73 keeps to one, two or three rows (255 + 7 x 36 < 2 x 256, 255 + 7 x 73
 // < 3 x 256). Larger steps take the checked path.
+template <bool OnScreen>
 MV_AVX2 void WalkRowsAvx2(RowWalk& w) {
   const Avx2Steps s = MakeAvx2Steps(w.StepU, w.StepV);
   const int stepU = std::abs(static_cast<int16_t>(w.StepU));
   const int stepV = std::abs(static_cast<int16_t>(w.StepV));
   if (stepU > 548)
-    WalkRowsAvx2<3, true>(w, s);
+    WalkRowsAvx2<3, true, OnScreen>(w, s);
   else if (stepV == 0)
-    WalkRowsAvx2<1, false>(w, s);
+    WalkRowsAvx2<1, false, OnScreen>(w, s);
   else if (stepV <= 36)
-    WalkRowsAvx2<2, false>(w, s);
+    WalkRowsAvx2<2, false, OnScreen>(w, s);
   else if (stepV <= 73)
-    WalkRowsAvx2<3, false>(w, s);
+    WalkRowsAvx2<3, false, OnScreen>(w, s);
   else
-    WalkRowsAvx2<3, true>(w, s);
+    WalkRowsAvx2<3, true, OnScreen>(w, s);
 }
 
 #undef MV_AVX2
@@ -516,7 +538,10 @@ void WalkTexturedRows(RowWalk& w) {
   switch (Path()) {
 #if MV_RENDER_X86
     case RenderPath::Avx2:
-      WalkRowsAvx2(w);
+      if (WalkOnScreen(w))
+        WalkRowsAvx2<true>(w);
+      else
+        WalkRowsAvx2<false>(w);
       return;
     case RenderPath::Sse2:
       WalkRowsSse2(w);

@@ -94,13 +94,17 @@ void EnsureUpscaled(const ScreenRect& place) {
 // table into the streaming texture.
 void Upload(const uint8_t* indices) {
   if (v.Frame == nullptr && !CreateFrameTexture()) return;
-  void* pixels;
-  int pitch;
+  void* pixels = nullptr;
+  int pitch = 0;
   if (SDL_LockTexture(v.Frame, nullptr, &pixels, &pitch) != 0) return;
+  // Plain copies of what the lock handed out: GCC's dangling-pointer check
+  // otherwise mistakes the two locals for pointers that escape.
+  void* const destination = pixels;
+  const size_t stride = static_cast<size_t>(pitch);
   if (indices != nullptr) {
-    ConvertFrame(indices, v.Table, pixels, static_cast<size_t>(pitch), v.LastFrame);
+    ConvertFrame(indices, v.Table, destination, stride, v.LastFrame);
   } else {
-    ConvertFrame(v.LastFrame, v.Table, pixels, static_cast<size_t>(pitch));
+    ConvertFrame(v.LastFrame, v.Table, destination, stride);
   }
   SDL_UnlockTexture(v.Frame);
   v.FrameCurrent = true;

@@ -80,10 +80,45 @@ void FillFlatSpans() {
   t.RowsLeft = 0;
 }
 
+namespace {
+
+// One part of a triangle from local values: rows y .. y + rows - 1 with the
+// edge positions given at row y, each row clipped to the screen. It draws
+// what FillFlatSpans draws from the same values, without going through the
+// shared setup record, which nothing reads once a triangle is filled.
+inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int16_t leftStep,
+                     int16_t rightStep, uint8_t colour) {
+  if (rows <= 0) return;
+  if (y < 0) {
+    if (y + rows <= 0) return;  // the whole part lies above the screen
+    // Pass over the rows above the screen in one step.
+    left = AdvancePosition(left, -y, leftStep);
+    right = AdvancePosition(right, -y, rightStep);
+    rows += y;
+    y = 0;
+  }
+  if (y >= Height) return;
+  if (y + rows > Height) rows = Height - y;
+  uint8_t* row = Display.BackBuffer + y * Width;
+  for (; rows > 0; --rows, row += Width) {
+    Span span = ClipSpan(left >> 7, right >> 7);
+    if (span.End > span.Start) FillSpan(row + span.Start, span.End - span.Start, colour);
+    left = static_cast<uint16_t>(left + leftStep);
+    right = static_cast<uint16_t>(right + rightStep);
+  }
+}
+
+}  // namespace
+
+// The corners are sorted and the edges set up in locals; the record is only
+// read. A part cut off at the bottom of the screen leaves nothing for the
+// part below it to draw, so the lower part's long-edge position can be
+// taken straight from the upper part's row count.
 void FillFlatTriangle() {
-  TriangleSetupRecord& t = TriangleSetup;
+  const TriangleSetupRecord& t = TriangleSetup;
   if (OffScreen(t)) return;
 
+  int16_t x1 = t.X1, y1 = t.Y1, x2 = t.X2, y2 = t.Y2, x3 = t.X3, y3 = t.Y3;
   // Three compare-and-exchange steps; corners on one row keep their order.
   auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
     if (ya > yb) {
@@ -91,49 +126,46 @@ void FillFlatTriangle() {
       std::swap(ya, yb);
     }
   };
-  order(t.X1, t.Y1, t.X2, t.Y2);
-  order(t.X2, t.Y2, t.X3, t.Y3);
-  order(t.X1, t.Y1, t.X2, t.Y2);
-  if (TooTall(t)) return;
+  order(x1, y1, x2, y2);
+  order(x2, y2, x3, y3);
+  order(x1, y1, x2, y2);
+  // Rows of the sorted corners further apart than a positive 16-bit count
+  // reaches: the triangle is left undrawn.
+  if (static_cast<int32_t>(y3) - y1 > 32767) return;
 
-  const int16_t x1 = t.X1, y1 = t.Y1, x2 = t.X2, y2 = t.Y2, x3 = t.X3, y3 = t.Y3;
+  const uint8_t colour = static_cast<uint8_t>(t.Colour);
   if (y1 < y2) {
     // Pointed top: both edges leave vertex 1.
-    t.RowsLeft = static_cast<int16_t>(y2 - y1);
-    t.LeftPos = t.RightPos = EdgePosition(x1);
-    int16_t s12 = EdgeStep(x1, y1, x2, y2);
-    int16_t s13 = EdgeStep(x1, y1, x3, y3);
-    bool longEdgeLeft = s13 < s12;
-    t.LeftStep = longEdgeLeft ? s13 : s12;
-    t.RightStep = longEdgeLeft ? s12 : s13;
-    FillFlatSpans();
+    const int32_t upperRows = y2 - y1;
+    const uint16_t top = EdgePosition(x1);
+    const int16_t s12 = EdgeStep(x1, y1, x2, y2);
+    const int16_t s13 = EdgeStep(x1, y1, x3, y3);
+    const bool longEdgeLeft = s13 < s12;
+    const int16_t leftStep = longEdgeLeft ? s13 : s12;
+    const int16_t rightStep = longEdgeLeft ? s12 : s13;
+    FillPart(y1, upperRows, top, top, leftStep, rightStep, colour);
 
-    // Lower part: the side that carried edge 1->2 turns onto edge 2->3.
-    t.RowsLeft = static_cast<int16_t>(y3 - y2);
-    if (longEdgeLeft) {
-      if (t.RowsLeft != 0) t.RightStep = EdgeStep(x2, y2, x3, y3);
-      t.RightPos = EdgePosition(x2);
-    } else {
-      if (t.RowsLeft != 0) t.LeftStep = EdgeStep(x2, y2, x3, y3);
-      t.LeftPos = EdgePosition(x2);
-    }
-    FillFlatSpans();
+    // Lower part: the side that carried edge 1->2 turns onto edge 2->3;
+    // the long edge goes on from where the upper part's rows took it.
+    const int32_t lowerRows = y3 - y2;
+    if (lowerRows == 0) return;
+    const uint16_t longPos = AdvancePosition(top, upperRows, s13);
+    const uint16_t middle = EdgePosition(x2);
+    const int16_t s23 = EdgeStep(x2, y2, x3, y3);
+    if (longEdgeLeft)
+      FillPart(y2, lowerRows, longPos, middle, s13, s23, colour);
+    else
+      FillPart(y2, lowerRows, middle, longPos, s23, s13, colour);
     return;
   }
 
   // Flat top.
-  t.RowsLeft = static_cast<int16_t>(y3 - y1);
-  if (t.RowsLeft <= 0) return;
-  if (x2 > x1) {
-    t.LeftPos = EdgePosition(x1);
-    t.RightPos = EdgePosition(x2);
-    t.LeftStep = EdgeStep(x1, y1, x3, y3);
-    t.RightStep = EdgeStep(x2, y2, x3, y3);
-  } else {
-    t.LeftPos = EdgePosition(x2);
-    t.RightPos = EdgePosition(x1);
-    t.LeftStep = EdgeStep(x2, y2, x3, y3);
-    t.RightStep = EdgeStep(x1, y1, x3, y3);
-  }
-  FillFlatSpans();
+  const int32_t rows = y3 - y1;
+  if (rows <= 0) return;
+  if (x2 > x1)
+    FillPart(y1, rows, EdgePosition(x1), EdgePosition(x2), EdgeStep(x1, y1, x3, y3),
+             EdgeStep(x2, y2, x3, y3), colour);
+  else
+    FillPart(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
+             EdgeStep(x1, y1, x3, y3), colour);
 }

@@ -110,15 +110,19 @@ inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int
 
 }  // namespace
 
-// The corners are sorted and the edges set up in locals; the record is only
-// read. A part cut off at the bottom of the screen leaves nothing for the
-// part below it to draw, so the lower part's long-edge position can be
-// taken straight from the upper part's row count.
-void FillFlatTriangle() {
-  const TriangleSetupRecord& t = TriangleSetup;
-  if (OffScreen(t)) return;
+// The corners are sorted and the edges set up in locals. A part cut off at
+// the bottom of the screen leaves nothing for the part below it to draw, so
+// the lower part's long-edge position can be taken straight from the upper
+// part's row count.
+void raster::FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                             uint8_t colour) {
+  // No corner in rows 0..199 or none in columns 0..319 (each coordinate
+  // read as unsigned, so a negative one counts as outside): nothing to draw.
+  auto out = [](int16_t v, unsigned limit) { return static_cast<uint16_t>(v) >= limit; };
+  if ((out(y1, Height) && out(y2, Height) && out(y3, Height)) ||
+      (out(x1, Width) && out(x2, Width) && out(x3, Width)))
+    return;
 
-  int16_t x1 = t.X1, y1 = t.Y1, x2 = t.X2, y2 = t.Y2, x3 = t.X3, y3 = t.Y3;
   // Three compare-and-exchange steps; corners on one row keep their order.
   auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
     if (ya > yb) {
@@ -133,7 +137,6 @@ void FillFlatTriangle() {
   // reaches: the triangle is left undrawn.
   if (static_cast<int32_t>(y3) - y1 > 32767) return;
 
-  const uint8_t colour = static_cast<uint8_t>(t.Colour);
   if (y1 < y2) {
     // Pointed top: both edges leave vertex 1.
     const int32_t upperRows = y2 - y1;
@@ -168,4 +171,10 @@ void FillFlatTriangle() {
   else
     FillPart(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
              EdgeStep(x1, y1, x3, y3), colour);
+}
+
+// The record is only read; nothing reads it back once a triangle is filled.
+void FillFlatTriangle() {
+  const TriangleSetupRecord& t = TriangleSetup;
+  FillFlatCorners(t.X1, t.Y1, t.X2, t.Y2, t.X3, t.Y3, static_cast<uint8_t>(t.Colour));
 }

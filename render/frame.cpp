@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "game/game.h"
+#include "render/raster.h"
 #include "render/render.h"
 
 namespace {
@@ -53,26 +54,24 @@ constexpr FaceShape RightFace = {{2, 3, 25}, {2, 24, 25}, -1, 0};
 constexpr FaceShape LeftFace = {{0, 1, 23}, {0, 22, 23}, 1, 0};
 
 // One triangle of a face: the three corners from the screen points, each
-// moved one pixel toward the inside of the cell.
-inline void SetFlatCorners(const int (&corners)[3], int b, const FaceShape& face) {
-  TriangleSetupRecord& t = TriangleSetup;
+// moved one pixel toward the inside of the cell, filled in `colour`.
+inline void FillFaceTriangle(const int (&corners)[3], int b, const FaceShape& face,
+                             uint8_t colour) {
   const ScreenVertex& p1 = SlabScreenVertices[b + corners[0]];
   const ScreenVertex& p2 = SlabScreenVertices[b + corners[1]];
   const ScreenVertex& p3 = SlabScreenVertices[b + corners[2]];
-  t.X1 = Wrap16(p1.X + face.MoveX), t.Y1 = Wrap16(p1.Y + face.MoveY);
-  t.X2 = Wrap16(p2.X + face.MoveX), t.Y2 = Wrap16(p2.Y + face.MoveY);
-  t.X3 = Wrap16(p3.X + face.MoveX), t.Y3 = Wrap16(p3.Y + face.MoveY);
+  raster::FillFlatCorners(Wrap16(p1.X + face.MoveX), Wrap16(p1.Y + face.MoveY),
+                          Wrap16(p2.X + face.MoveX), Wrap16(p2.Y + face.MoveY),
+                          Wrap16(p3.X + face.MoveX), Wrap16(p3.Y + face.MoveY), colour);
 }
 
 inline void DrawFace(int column, int row, const FaceShape& face) {
   const CellCode code = Game.Playfield[column][row];
   int b = 20 + 2 * (11 * row + column);
   // The kind's middle shade, for both triangles.
-  TriangleSetup.Colour = static_cast<uint16_t>(code * 3 - 1);
-  SetFlatCorners(face.Triangle1, b, face);
-  FillFlatTriangle();
-  SetFlatCorners(face.Triangle2, b, face);
-  FillFlatTriangle();
+  const uint8_t colour = static_cast<uint8_t>(code * 3 - 1);
+  FillFaceTriangle(face.Triangle1, b, face, colour);
+  FillFaceTriangle(face.Triangle2, b, face, colour);
 }
 
 // The exposed faces of one line of cells, given as a bit mask: from the

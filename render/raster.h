@@ -119,6 +119,11 @@ inline Span ClipSpan(unsigned left, unsigned right) {
   return {static_cast<int>(left & (cut - 1)), static_cast<int>(end), cut != 0};
 }
 
+// Fills the triangle with corners (x1, y1), (x2, y2), (x3, y3) in one
+// colour, as FillFlatTriangle does from the setup record.
+void FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                     uint8_t colour);
+
 // Sixteen ones, then sixteen zeros: the 16 bytes from LaneMask + 16 - n
 // have their first n (0..16) set.
 alignas(16) inline constexpr uint8_t LaneMask[32] = {

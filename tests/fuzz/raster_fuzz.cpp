@@ -9,6 +9,7 @@
 
 #include "tests/fixtures.h"
 #include "tests/render_reference.h"
+#include "tests/render_support.h"
 
 namespace {
 
@@ -58,35 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& c : t.C) c = {Coordinate(r), Coordinate(r), r.Word(), r.Word()};
     uint8_t colour = r.Byte();
     try {
+      const ref::Corner &a = t.C[0], &b = t.C[1], &c = t.C[2];
+      SetFlatTriangle(a.X, a.Y, b.X, b.Y, c.X, c.Y, colour);
       if (kind == 0) {
-        TriangleSetup.X1 = static_cast<int16_t>(t.C[0].X),
-        TriangleSetup.Y1 = static_cast<int16_t>(t.C[0].Y);
-        TriangleSetup.X2 = static_cast<int16_t>(t.C[1].X),
-        TriangleSetup.Y2 = static_cast<int16_t>(t.C[1].Y);
-        TriangleSetup.X3 = static_cast<int16_t>(t.C[2].X),
-        TriangleSetup.Y3 = static_cast<int16_t>(t.C[2].Y);
-        TriangleSetup.Colour = colour;
         FillFlatTriangle();
         ref::FlatTriangle(expected.data(), t, colour);
       } else if (kind == 1) {
-        TriangleSetup.X1 = static_cast<int16_t>(t.C[0].X),
-        TriangleSetup.Y1 = static_cast<int16_t>(t.C[0].Y);
-        TriangleSetup.X2 = static_cast<int16_t>(t.C[1].X),
-        TriangleSetup.Y2 = static_cast<int16_t>(t.C[1].Y);
-        TriangleSetup.X3 = static_cast<int16_t>(t.C[2].X),
-        TriangleSetup.Y3 = static_cast<int16_t>(t.C[2].Y);
-        TriangleSetup.U1 = static_cast<int16_t>(t.C[0].U),
-        TriangleSetup.V1 = static_cast<int16_t>(t.C[0].V);
-        TriangleSetup.U2 = static_cast<int16_t>(t.C[1].U),
-        TriangleSetup.V2 = static_cast<int16_t>(t.C[1].V);
-        TriangleSetup.U3 = static_cast<int16_t>(t.C[2].U),
-        TriangleSetup.V3 = static_cast<int16_t>(t.C[2].V);
+        SetTexCoords(a.U, a.V, b.U, b.V, c.U, c.V);
         FillTexturedTriangle();
         ref::TexturedTriangle(expected.data(), texture, t, state);
       } else {
-        DrawLine(static_cast<int16_t>(t.C[0].X), static_cast<int16_t>(t.C[0].Y),
-                 static_cast<int16_t>(t.C[1].X), static_cast<int16_t>(t.C[1].Y), colour);
-        ref::Line(expected.data(), t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, colour);
+        DrawLine(static_cast<int16_t>(a.X), static_cast<int16_t>(a.Y), static_cast<int16_t>(b.X),
+                 static_cast<int16_t>(b.Y), colour);
+        ref::Line(expected.data(), a.X, a.Y, b.X, b.Y, colour);
       }
     } catch (...) {
       std::abort();  // the reference itself wrote off the screen

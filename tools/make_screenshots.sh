@@ -47,6 +47,7 @@ for moves in "Left Left Left Left Left" "Right Right Right" "Left Left" "" "Left
   sleep 0.3
 done
 shot game 0.2
-keys Escape
+# The pieces may already have reached the top and ended the game.
+keys Escape 2>/dev/null || true
 wait "$game" || true
 cat "$work/stdout"

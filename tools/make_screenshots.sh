@@ -40,14 +40,17 @@ shot title 1.0
 keys F1 F2
 shot title-options
 keys F1 F2 F2 Return
-# Drop a few pieces to both sides so the slab has blocks on it.
+# Drop a few pieces to both sides so the slab has blocks on it, keeping the
+# last picture taken while the game still ran (random pieces may reach the
+# top early and end it).
 for moves in "Left Left Left Left Left" "Right Right Right" "Left Left" "" "Left Left Left Left Left Left" "Right" "Up Left Left Left"; do
-  [ -n "$moves" ] && keys $moves
-  keys $(printf 'Down %.0s' $(seq 22))
+  kill -0 "$game" 2>/dev/null || break
+  { [ -z "$moves" ] || keys $moves; } 2>/dev/null || break
+  keys $(printf 'Down %.0s' $(seq 22)) 2>/dev/null || break
   sleep 0.3
+  kill -0 "$game" 2>/dev/null && shot game 0.2 2>/dev/null
 done
-shot game 0.2
-# The pieces may already have reached the top and ended the game.
+[ -f "$out/game.png" ] || { echo "the game ended before a picture of it was taken"; exit 1; }
 keys Escape 2>/dev/null || true
 wait "$game" || true
 cat "$work/stdout"

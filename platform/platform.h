@@ -5,7 +5,7 @@
 // timer.
 //
 // Two implementations exist and a program links exactly one of them: the
-// real one on SDL2 and libxmp (platform/sdl_*.cpp, sound/xmp_*.cpp) and the
+// real one on SDL2 and libxmp (platform/sdl_*.cpp, platform/xmp_*.cpp) and the
 // scripted one used by tests and tools (platform/scripted_*.cpp).
 #pragma once
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "game/game.h"
+#include "data/game_state.h"
 #include "render/raster.h"
 #include "render/render.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/data.h"
-#include "game/game.h"
+#include "data/game_state.h"
 #include "render/render.h"
 
 SceneObject SlabObject;

@@ -1,6 +1,6 @@
 #include <new>
 
-#include "game/game.h"
+#include "data/game_state.h"
 
 GameState Game;
 

@@ -65,17 +65,10 @@ void BuildScene() {
   Scripted().Files[DataFileName] = MakeFixtureDataFile(set, set);
   Scripted().LogCalls = false;
   Scripted().FrameLimit = 0;
-  OpenDataFile(DataFileName);
-  std::vector<uint8_t> skip(TitlePaletteSize + TitlePictureSize);
-  ReadDataBlock(skip.data(), skip.size());
-  BuildSlabModel();
-  TransformState.CameraDistance = CameraDistanceAtStart;
-  uint8_t* texture = AllocBlock64K();
-  ClearBlock64K(texture);
-  Display.BoardTexture = Game.BoardTexture = texture;
-  TriangleSetup.Texture = texture;
+  BeginMainSequence();
   InitGraphics();
-  AllocPictureBuffer();
+  SkipTitleScreen();
+  SetUpGameScreen();
   for (size_t i = 0; i < PictureBytes; ++i)
     Display.PictureBuffer[i] = static_cast<uint8_t>(49 + i % 200);
   // A half-filled well with a ragged top and a few holes.

@@ -58,11 +58,24 @@ constexpr const char* ModuleFileName = "morvelin.mod";
 // and returns the destination.
 char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination);
 
-// The main program's first steps, shared with the tools that replay parts of
-// it: the tables of sine and cosine, the data file opened, the camera
-// distance set, and the BoardTexture allocated, cleared and handed to the
-// board painter and the textured filler.
+// The main program's steps, shared with the tools, tests and benchmarks that
+// run parts of it; RunMainProgram is BeginMainSequence, InitGraphics,
+// RunTitleScreen, SetUpGameScreen and PlayOneGame in this order.
+//
+// The first steps: the tables of sine and cosine, the data file opened, the
+// camera distance set, and the BoardTexture allocated, cleared and handed out
+// (SetBoardTexture).
 void BeginMainSequence();
+// In place of RunTitleScreen for a caller that goes straight to the game
+// screen: the PictureBuffer allocated, the title screen's palette and picture
+// read past, and the BackBuffer cleared.
+void SkipTitleScreen();
+// After the title screen: the slab model built with the chosen piece set,
+// the game screen loaded, the data file closed and the sway clock at 0.
+void SetUpGameScreen();
+// The music and the retrace timer started, then one whole game (RunGame).
+// The caller stops them with StopMusicAndTimer, after a QuitRequest too.
+void PlayOneGame();
 // The main program from start to end. Ends through PlatformExit: 0 after a
 // game, the run-time error number after a data-file failure.
 [[noreturn]] void RunMainProgram();

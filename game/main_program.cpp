@@ -58,10 +58,33 @@ void BeginMainSequence() {
   TransformState.CameraDistance = CameraDistanceAtStart;
 
   uint8_t* texture = AllocBlock64K();
-  Display.BoardTexture = texture;
-  Game.BoardTexture = texture;
-  TriangleSetup.Texture = texture;
+  SetBoardTexture(texture);
   ClearBlock64K(texture);
+}
+
+void SkipTitleScreen() {
+  AllocPictureBuffer();
+  PaletteBlock titlePalette;
+  ReadDataBlock(&titlePalette, TitlePaletteSize);
+  ReadDataBlock(Display.PictureBuffer, TitlePictureSize);
+  ClearBackBuffer();
+}
+
+void SetUpGameScreen() {
+  BuildSlabModel();
+  LoadGameScreen();
+  CloseDataFile();
+  Game.WobbleClock = 0;
+}
+
+void PlayOneGame() {
+  uint16_t syncValue = RetraceSyncValue;
+  uint8_t moduleText[1 + 16];
+  moduleText[0] = static_cast<uint8_t>(std::strlen(ModuleFileName));
+  std::memcpy(moduleText + 1, ModuleFileName, moduleText[0]);
+  char moduleName[1 + 16];
+  StartMusicAndTimer(ToZeroTerminated(moduleText, moduleName), syncValue, RetraceTick);
+  RunGame();
 }
 
 void RunMainProgram() {
@@ -76,19 +99,8 @@ void RunMainProgram() {
   try {
     InitGraphics();
     RunTitleScreen();
-    BuildSlabModel();
-    LoadGameScreen();
-    CloseDataFile();
-
-    Game.WobbleClock = 0;
-    uint16_t syncValue = RetraceSyncValue;
-    uint8_t moduleText[1 + 16];
-    moduleText[0] = static_cast<uint8_t>(std::strlen(ModuleFileName));
-    std::memcpy(moduleText + 1, ModuleFileName, moduleText[0]);
-    char moduleName[1 + 16];
-    StartMusicAndTimer(ToZeroTerminated(moduleText, moduleName), syncValue, RetraceTick);
-
-    RunGame();
+    SetUpGameScreen();
+    PlayOneGame();
   } catch (const QuitRequest&) {
   }
   StopMusicAndTimer();

@@ -168,6 +168,12 @@ void ComposeFrame() {
   for (int i = 0; i < stamped.Count; ++i) Game.Playfield[stamped.Column[i]][stamped.Row[i]] = 0;
 }
 
+void SetBoardTexture(uint8_t* texture) {
+  Display.BoardTexture = texture;
+  Game.BoardTexture = texture;
+  TriangleSetup.Texture = texture;
+}
+
 void ResetRenderState() {
   TriangleSetup = TriangleSetupRecord{};
   TransformState = TransformStateRecord{};

@@ -127,5 +127,10 @@ void DrawSideFaces();
 void DrawFrontFace();
 void DrawOutline();
 
+// Hands the BoardTexture to everything that holds it: the display's record,
+// the board painter (Game.BoardTexture) and the textured filler
+// (TriangleSetup.Texture).
+void SetBoardTexture(uint8_t* texture);
+
 // Back to the state at program start (tables rebuilt by BuildTrigTables).
 void ResetRenderState();

@@ -30,17 +30,10 @@ class Frame : public ::testing::Test {
         }
     Scripted().Files[DataFileName] = MakeFixtureDataFile(set, set);
     Scripted().LogCalls = false;
-    OpenDataFile(DataFileName);
-    std::vector<uint8_t> skip(TitlePaletteSize + TitlePictureSize);
-    ReadDataBlock(skip.data(), skip.size());
-    BuildSlabModel();
-    TransformState.CameraDistance = 740;
-    uint8_t* texture = AllocBlock64K();
-    ClearBlock64K(texture);
-    TriangleSetup.Texture = texture;
-    Game.BoardTexture = texture;
-    Display.BoardTexture = texture;
-    AllocPictureBuffer();
+    BeginMainSequence();
+    InitGraphics();
+    SkipTitleScreen();
+    SetUpGameScreen();
     for (size_t i = 0; i < PictureBytes; ++i)
       Display.PictureBuffer[i] = static_cast<uint8_t>(49 + i % 7);
     // The piece starts out of the way, in a cell that the tests keep filled.

@@ -178,18 +178,9 @@ int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
   try {
     BeginMainSequence();
     InitGraphics();
-
-    // The title screen's blocks, read and set aside.
-    AllocPictureBuffer();
-    std::vector<uint8_t> titlePalette(TitlePaletteSize);
-    ReadDataBlock(titlePalette.data(), TitlePaletteSize);
-    ReadDataBlock(Display.PictureBuffer, TitlePictureSize);
-    ClearBackBuffer();
-
+    SkipTitleScreen();
     Game.PieceSetChoice = static_cast<int16_t>(o.Set);
-    BuildSlabModel();
-    LoadGameScreen();
-    CloseDataFile();
+    SetUpGameScreen();
 
     // The board, painted cell by cell as the game paints it.
     for (int c = 0; c < WellColumns; ++c)

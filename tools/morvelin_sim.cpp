@@ -214,14 +214,9 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
   for (int i = 0; i < speedSteps; ++i) ScriptedPushExtended(60);
   ScriptedPushChar(13);
   RunTitleScreen();
-  BuildSlabModel();
-  LoadGameScreen();
-  CloseDataFile();
-
-  Game.WobbleClock = 0;
+  SetUpGameScreen();
   Scripted().OnPresent = [&player] { player.AtPresent(); };
-  StartMusicAndTimer(ModuleFileName, RetraceSyncValue, RetraceTick);
-  RunGame();
+  PlayOneGame();
   StopMusicAndTimer();
   Scripted().OnPresent = nullptr;
   TextMode();

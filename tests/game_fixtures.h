@@ -118,11 +118,10 @@ inline void UseKinds(std::vector<int> kinds) {
 }
 
 // Everything up to the start of a game, as the main program does it, with
-// `pieceSet` as both piece sets of the data file (and installed directly too,
-// whichever way the model build reads them). A space starts the game from the
-// title screen. Returns whether a composed frame reaches the display, which
-// the game tests need to drive their turns.
-inline bool PrepareGameScreen(const uint8_t* pieceSet, int16_t dropInterval = 18) {
+// `pieceSet` as both piece sets of the data file. A space starts the game
+// from the title screen. The retrace timer is the test's: ticks come only
+// from ScriptedStepTicks.
+inline void PrepareGameScreen(const uint8_t* pieceSet, int16_t dropInterval = 18) {
   ResetAllState();
   Scripted().LogCalls = false;
   Scripted().Files[DataFileName] = MakeFixtureDataFile(pieceSet, pieceSet);
@@ -130,27 +129,13 @@ inline bool PrepareGameScreen(const uint8_t* pieceSet, int16_t dropInterval = 18
   InitGraphics();
   ScriptedPushChar(' ');
   RunTitleScreen();
-  BuildSlabModel();
-  std::memcpy(Game.PieceSet, pieceSet, PieceSetSize);
-  LoadGameScreen();
-  CloseDataFile();
+  SetUpGameScreen();
   Game.DropInterval = dropInterval;
-  Game.WobbleClock = 0;
   Scripted().Tick = RetraceTick;
   UseKinds({BarKind});
-
-  // Does a composed frame get shown? (The falling piece of a fresh machine is
-  // stamped and removed again; the board stays empty.)
-  const size_t before = Scripted().PresentCount;
-  ComposeFrame();
-  const bool presents = Scripted().PresentCount > before;
   Scripted().Frames.clear();
   Scripted().PresentCount = 0;
-  return presents;
 }
-
-#define REQUIRE_COMPOSED_FRAMES(prepared) \
-  if (!(prepared)) GTEST_SKIP() << "frames are not composed and shown yet"
 
 // One turn's input, applied when the turn's frame is presented: ticks of the
 // retrace clock, then key codes for the turn's keyboard step.

@@ -14,7 +14,7 @@ class GameLoopTest : public ::testing::Test {
  protected:
   std::array<uint8_t, 224> Set = StandardPieceSet();
 
-  bool Prepare(int16_t dropInterval = 18) { return PrepareGameScreen(Set.data(), dropInterval); }
+  void Prepare(int16_t dropInterval = 18) { PrepareGameScreen(Set.data(), dropInterval); }
 
   // Filled cells of one Playfield row as a string of cell codes, "." empty.
   static std::string Row(int r) {
@@ -34,7 +34,7 @@ class GameLoopTest : public ::testing::Test {
 
 TEST_F(GameLoopTest, TheFirstFallComesTwoDropIntervalsAndSevenTicksAfterTheStart) {
   for (int16_t interval : {10, 18, 26}) {
-    REQUIRE_COMPOSED_FRAMES(Prepare(interval));
+    Prepare(interval);
     GameDriver game;
     game.Turns.assign(4 * interval + 20, Ticks(1));
     std::vector<int16_t> counter;
@@ -53,7 +53,7 @@ TEST_F(GameLoopTest, TheFirstFallComesTwoDropIntervalsAndSevenTicksAfterTheStart
 }
 
 TEST_F(GameLoopTest, SlowFramesFallOneRowPerTurnUntilTheClockCatchesUp) {
-  REQUIRE_COMPOSED_FRAMES(Prepare(18));
+  Prepare(18);
   GameDriver game;
   game.Turns = {Ticks(5 * 18 + 7)};
   game.Turns.resize(8, Ticks(0));
@@ -64,7 +64,7 @@ TEST_F(GameLoopTest, SlowFramesFallOneRowPerTurnUntilTheClockCatchesUp) {
 }
 
 TEST_F(GameLoopTest, CursorDownMovesWithoutTouchingTheClock) {
-  REQUIRE_COMPOSED_FRAMES(Prepare(18));
+  Prepare(18);
   GameDriver game;
   game.Turns = {Key(ScanDown), Key(ScanDown), Ticks(2 * 18 + 6), Ticks(1), Ticks(0)};
   std::vector<int16_t> counter;
@@ -97,7 +97,7 @@ TEST_F(GameLoopTest, OnlyTheFirstKeyOfATurnActs) {
       {"an extended Esc scan code", {0, 1}, 5, 0, false},
   };
   for (const Case& c : cases) {
-    REQUIRE_COMPOSED_FRAMES(Prepare(18));
+    Prepare(18);
     GameDriver game;
     game.Turns = {TurnInput{0, false, c.Keys}, Ticks(2 * 18 + 7)};
     game.Afterwards = Gravity();
@@ -121,7 +121,7 @@ TEST_F(GameLoopTest, OnlyTheFirstKeyOfATurnActs) {
 TEST_F(GameLoopTest, TurningFromRotationThreeAsksForRotationZero) {
   // {columns moved right while upright, rotation after the fourth turn}
   for (auto [rights, rotation] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 3}}) {
-    REQUIRE_COMPOSED_FRAMES(Prepare());
+    Prepare();
     GameDriver game;
     game.Turns = {Key(ScanUp), Key(ScanUp), Key(ScanUp)};
     for (int i = 0; i < rights; ++i) game.Turns.push_back(Key(ScanRight));
@@ -154,7 +154,7 @@ TEST_F(GameLoopTest, EscEndsTheGameAtTheNextGravityStep) {
       {"on the floor", 25, {}, 5, 19},
   };
   for (const Case& c : cases) {
-    REQUIRE_COMPOSED_FRAMES(Prepare());
+    Prepare();
     GameDriver game;
     for (int i = 0; i < c.Downs; ++i) game.Turns.push_back(Key(ScanDown));
     game.Turns.push_back(Escape());
@@ -175,7 +175,7 @@ TEST_F(GameLoopTest, EscEndsTheGameAtTheNextGravityStep) {
 }
 
 TEST_F(GameLoopTest, RowsThatTheEscPieceCompletesAreCountedBeforeTheEnd) {
-  REQUIRE_COMPOSED_FRAMES(Prepare());
+  Prepare();
   FillRow(18, "33333333..");
   FillRow(19, "44444444..");
   UseKinds({SquareKind});
@@ -201,7 +201,7 @@ TEST_F(GameLoopTest, APieceSettlingWithItsAnchorAboveRowFourEndsTheGame) {
     bool Ends;
   };
   for (const Case& c : {Case{3, true}, Case{4, false}, Case{16, false}}) {
-    REQUIRE_COMPOSED_FRAMES(Prepare());
+    Prepare();
     for (int r = c.Anchor + 4; r < WellRows; ++r) PlaceBlock(5, r, 6);
     for (int r = c.Anchor; r < c.Anchor + 4; ++r) FillRow(r, "22222.2222");
     UseKinds({BarKind});
@@ -228,7 +228,7 @@ TEST_F(GameLoopTest, APieceSettlingWithItsAnchorAboveRowFourEndsTheGame) {
 }
 
 TEST_F(GameLoopTest, TwoFullRowsWithAPartialRowBetweenAreBothCleared) {
-  REQUIRE_COMPOSED_FRAMES(Prepare());
+  Prepare();
   FillRow(14, "..5.......");
   FillRow(15, "6.......6.");
   FillRow(16, "333333333.");
@@ -272,7 +272,7 @@ TEST_F(GameLoopTest, ANextPieceThatDoesNotFitEndsTheGameAtOnce) {
   for (const Case& c :
        {Case{"beyond the wall at once", {2}, false}, Case{"onto the first piece", {0, 3}, true},
         Case{"beyond the wall later", {0, 2}, true}}) {
-    REQUIRE_COMPOSED_FRAMES(Prepare());
+    Prepare();
     UseKinds(c.Kinds);
     GameDriver game;
     if (c.FirstPieceSettles) DropAt(game.Turns, 5, 1);
@@ -301,7 +301,7 @@ TEST_F(GameLoopTest, ANextPieceThatDoesNotFitEndsTheGameAtOnce) {
 
 TEST_F(GameLoopTest, TheScoreAndTheSwayCountEveryClearedRow) {
   // Four rows at once, then one more with the next piece: 5 rows, level 6.
-  REQUIRE_COMPOSED_FRAMES(Prepare());
+  Prepare();
   for (int r = 15; r < 20; ++r) FillRow(r, "111111111.");
   UseKinds({BarKind});
   GameDriver game;

@@ -22,11 +22,6 @@ void ReferenceStep(long double (&a)[3], int16_t clock, uint16_t level) {
   }
 }
 
-bool RendererPublishesAngles() {
-  BuildTrigTables();
-  return CosineTable[0] != 0;
-}
-
 TEST(BoardMotion, TheFirstCallAddsCosOfOneThirtiethOverEight) {
   ResetAllState();
   Game.WobbleLevel = 1;
@@ -97,7 +92,6 @@ TEST(BoardMotion, AnglesRoundHalfToEvenThenWrapToTenBits) {
 
 TEST(BoardMotion, TheCallbackPublishesTheThreeAngles) {
   ResetAllState();
-  if (!RendererPublishesAngles()) GTEST_SKIP() << "the angle triple is not published yet";
   Game.AngleAccumulator[0] = -0.6;
   Game.AngleAccumulator[1] = 2.5;
   Game.AngleAccumulator[2] = 1024.4;

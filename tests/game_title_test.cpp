@@ -112,7 +112,7 @@ TEST(TitleScreen, TheTextsSitAtTheirPlacesOverThePicture) {
   };
   const std::vector<int> number = differences(run.Frames[0], run.Frames[1]);
   const std::vector<int> word = differences(run.Frames[1], run.Frames[2]);
-  if (number[1] < 0) GTEST_SKIP() << "text is not drawn yet";
+  ASSERT_GE(number[1], 0) << "the piece-set number is not drawn";
   EXPECT_GE(number[0], 23);
   EXPECT_LT(number[1], 220);
   EXPECT_GE(number[2], 115);

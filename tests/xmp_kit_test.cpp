@@ -263,7 +263,7 @@ TEST_F(KitTimer, ValidModuleLoadsAndPlaysOnTheDummyDevice) {
 
 TEST_F(Kit, TheBuildsOwnModuleLoads) {
   std::string path = std::string(MORVELIN_BINARY_DIR) + "/morvelin.mod";
-  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " was built";
+  ASSERT_EQ(access(path.c_str(), R_OK), 0) << "no " << path << " was built";
   ASSERT_EQ(Load(path), KitOk);
   PlayAndClose(std::chrono::milliseconds(50));
 }

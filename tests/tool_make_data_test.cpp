@@ -26,7 +26,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class DataFileTest : public ::testing::Test {
+class MakeDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { file_ = new std::vector<uint8_t>(ReadAll(kBuiltFile)); }
   static void TearDownTestSuite() {
@@ -36,9 +36,9 @@ class DataFileTest : public ::testing::Test {
   static const std::vector<uint8_t>& File() { return *file_; }
   static std::vector<uint8_t>* file_;
 };
-std::vector<uint8_t>* DataFileTest::file_ = nullptr;
+std::vector<uint8_t>* MakeDataTest::file_ = nullptr;
 
-TEST_F(DataFileTest, HasTheSixBlocksAndNothingMore) {
+TEST_F(MakeDataTest, HasTheSixBlocksAndNothingMore) {
   ASSERT_EQ(File().size(), DataFileSize);
   EXPECT_EQ(DataFileSize, 130496u);
   EXPECT_TRUE(std::equal(piece_sets::kClassic.begin(), piece_sets::kClassic.end(),
@@ -47,7 +47,7 @@ TEST_F(DataFileTest, HasTheSixBlocksAndNothingMore) {
                          File().begin() + PieceSet1Offset));
 }
 
-TEST_F(DataFileTest, GeneratorIsDeterministic) {
+TEST_F(MakeDataTest, GeneratorIsDeterministic) {
   const std::string a = testing::TempDir() + "/morvelin_a.dat";
   const std::string b = testing::TempDir() + "/morvelin_b.dat";
   ASSERT_EQ(std::system((kTool + " " + a).c_str()), 0);
@@ -60,7 +60,7 @@ TEST_F(DataFileTest, GeneratorIsDeterministic) {
   std::remove(b.c_str());
 }
 
-TEST_F(DataFileTest, GeneratorRefusesAnUnwritablePath) {
+TEST_F(MakeDataTest, GeneratorRefusesAnUnwritablePath) {
   EXPECT_NE(std::system((kTool + " /nonexistent-dir/x.dat 2>/dev/null").c_str()), 0);
   EXPECT_NE(std::system((kTool + " 2>/dev/null").c_str()), 0);
 }
@@ -68,7 +68,7 @@ TEST_F(DataFileTest, GeneratorRefusesAnUnwritablePath) {
 // The title screen replaces 23..48 with its font colours, the game screen
 // takes 1..48 for its block colours, blues and font: the pictures draw with
 // 49..255 only (the title may show the clear colour 0 as well).
-TEST_F(DataFileTest, PicturesKeepOffTheReservedIndices) {
+TEST_F(MakeDataTest, PicturesKeepOffTheReservedIndices) {
   ASSERT_EQ(File().size(), DataFileSize);
   std::set<int> titleUsed, gameUsed;
   for (size_t i = 0; i < TitlePictureSize; ++i) titleUsed.insert(File()[TitlePictureOffset + i]);
@@ -81,7 +81,7 @@ TEST_F(DataFileTest, PicturesKeepOffTheReservedIndices) {
 }
 
 // Glyph value 30 shows index 53 of the screen's palette: a light gleam on both.
-TEST_F(DataFileTest, PalettesGiveTheFontGleamALightColour) {
+TEST_F(MakeDataTest, PalettesGiveTheFontGleamALightColour) {
   ASSERT_EQ(File().size(), DataFileSize);
   for (size_t base : {TitlePaletteOffset, GamePaletteOffset}) {
     const uint8_t* e = &File()[base + 53 * 4];
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(BothSets, PieceSetTest,
 // where it stands: every three-wide piece keeps its centre cell (1, 1).
 // Reverse pieces hang from their anchor: each rotation touches column 0 and
 // row 0.
-TEST(PieceSetPlacementTest, ClassicTurnsInPlaceReverseHangsFromTheAnchor) {
+TEST(MakeDataPieceSets, ClassicTurnsInPlaceReverseHangsFromTheAnchor) {
   for (int k : {0, 1, 2, 5, 6})
     for (int t = 0; t < 4; ++t) {
       const Cells cells = CellsOf(piece_sets::kClassic, k, t);

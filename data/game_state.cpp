@@ -1,6 +1,6 @@
-#include <new>
-
 #include "data/game_state.h"
+
+#include <new>
 
 GameState Game;
 

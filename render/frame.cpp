@@ -3,8 +3,8 @@
 // the textured front face, and the outline of the well.
 #include <cstring>
 
-#include "display/display.h"
 #include "data/game_state.h"
+#include "display/display.h"
 #include "render/raster.h"
 #include "render/render.h"
 

@@ -215,7 +215,8 @@ class GeometryPaths : public Geometry, public ::testing::WithParamInterface<Rend
  protected:
   void SetUp() override {
     Geometry::SetUp();
-    if (!SelectRenderPath(GetParam())) GTEST_SKIP() << "not available here";
+    if (!SelectRenderPath(GetParam()))
+      GTEST_SKIP() << "this processor or this build lacks that build of the loops";
   }
   void TearDown() override {
     SelectRenderPath(RenderPath::Best);

@@ -148,7 +148,8 @@ class TexturedPaths : public TexturedFiller, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     TexturedFiller::SetUp();
-    if (!SelectRenderPath(GetParam())) GTEST_SKIP() << "not available here";
+    if (!SelectRenderPath(GetParam()))
+      GTEST_SKIP() << "this processor or this build lacks that build of the loops";
   }
   void TearDown() override { SelectRenderPath(RenderPath::Best); }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_lookup.h"
 #include "platform/platform.h"
 
 const char* RunTimeErrorText(int code) {
@@ -25,5 +26,6 @@ void RunTimeError(int code, const char* subject) {
   std::snprintf(line, sizeof line, "Runtime error %d: %s (%s)", code, RunTimeErrorText(code),
                 subject);
   PlatformWriteError(line);
+  WritePlacesLooked(subject);
   PlatformExit(code);
 }

@@ -119,7 +119,7 @@ int PlatformOpenFile(const char* name) {
     }
   }
   if (slot == nullptr) return -1;
-  int fd = OpenBesideExecutable(name);
+  int fd = OpenGameFile(name);
   if (fd < 0) return -1;
   *slot = fd;
   return fd;

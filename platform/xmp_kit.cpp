@@ -152,7 +152,7 @@ void EmergencyStop() {
 
 // Reads the whole module file, looked up like the data file.
 int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
-  int fd = OpenBesideExecutable(name);
+  int fd = OpenGameFile(name);
   if (fd < 0) return KitErrorOpenFile;
   int result = KitOk;
   uint8_t chunk[65536];

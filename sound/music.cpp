@@ -1,6 +1,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "platform/file_lookup.h"
 #include "sound/sound.h"
 
 SoundState Sound;
@@ -10,8 +11,9 @@ void ResetSoundState() { Sound = SoundState{}; }
 namespace {
 
 // The kit's way of failing: close itself (unless the close is what failed),
-// back to the text console, its message, and the end of the program.
-[[noreturn]] void KitFailure(int error, bool whileClosing) {
+// back to the text console, its message, and the end of the program. A
+// module that could not be opened is followed by the places looked at.
+[[noreturn]] void KitFailure(int error, bool whileClosing, const char* moduleName = nullptr) {
   if (!whileClosing && Sound.KitOpen) {
     if (Sound.TimerRunning) KitStopTimer();
     if (Sound.Playing) KitStopModule(Sound.Module);
@@ -23,6 +25,7 @@ namespace {
   std::string line = whileClosing ? "FATAL MIDAS uninitialization failure: " : "MIDAS Error: ";
   line += KitErrorMessage(error);
   PlatformWriteError(line.c_str());
+  if (error == KitErrorOpenFile && moduleName != nullptr) WritePlacesLooked(moduleName);
   PlatformExit(SoundKitExitCode);
 }
 
@@ -37,7 +40,8 @@ void StartMusicAndTimer(const char* moduleName, uint16_t syncValue, RetraceRouti
   Check(KitInit());
   Sound.KitOpen = true;
   KitModule* module = nullptr;
-  Check(KitLoadModule(moduleName, &module));
+  int loaded = KitLoadModule(moduleName, &module);
+  if (loaded != KitOk) KitFailure(loaded, false, moduleName);
   Sound.Module = module;
   Check(KitPlayModule(Sound.Module));
   Sound.Playing = true;

@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "platform/file_lookup.h"
 #include "platform/scripted.h"
 #include "render/render.h"
 #include "sound/sound.h"
@@ -44,6 +45,7 @@ inline void ResetAllState() {
   ResetDisplayState();
   ResetDataFileState();
   ResetSoundState();
+  ResetFileLookup();
 }
 
 // Runs the main program to its end; the result is its exit code.

@@ -110,8 +110,12 @@ rm "$run/morvelin.dat"
 start
 finish 10
 expect_code 103
-expect_stderr "Runtime error 103: file not open (morvelin.dat)"
-expect_stderr_lines 1
+# The report line first, then one line for every place looked at.
+[ "$(head -n 1 "$run/stderr")" = "Runtime error 103: file not open (morvelin.dat)" ] ||
+  fail "the report line is not the first line on stderr"
+expect_stderr "morvelin: looked for $run/morvelin.dat (the current directory): No such file or directory"
+[ "$(tail -n +2 "$run/stderr" | grep -vc '^morvelin: looked for /.* (.*): ')" = 0 ] ||
+  fail "a line after the report that names no place"
 expect_no_closing_screen
 
 new_case data-is-a-directory

@@ -4,6 +4,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
 #include "render/render.h"
@@ -54,7 +55,7 @@ void BeginMainSequence() {
   // The units' own start: the tables of sine and cosine.
   BuildTrigTables();
 
-  OpenDataFile(DataFileName);
+  OpenDataFile(CommandLine.DataFile.empty() ? DataFileName : CommandLine.DataFile.c_str());
   TransformState.CameraDistance = CameraDistanceAtStart;
 
   uint8_t* texture = AllocBlock64K();
@@ -83,7 +84,10 @@ void PlayOneGame() {
   moduleText[0] = static_cast<uint8_t>(std::strlen(ModuleFileName));
   std::memcpy(moduleText + 1, ModuleFileName, moduleText[0]);
   char moduleName[1 + 16];
-  StartMusicAndTimer(ToZeroTerminated(moduleText, moduleName), syncValue, RetraceTick);
+  // A module named on the command line is passed as it stands.
+  StartMusicAndTimer(CommandLine.ModuleFile.empty() ? ToZeroTerminated(moduleText, moduleName)
+                                                    : CommandLine.ModuleFile.c_str(),
+                     syncValue, RetraceTick);
   RunGame();
 }
 

@@ -1,3 +1,7 @@
 #include "game/game.h"
+#include "platform/startup.h"
 
-int main() { RunMainProgram(); }
+int main(int argc, char** argv) {
+  PlatformStart(argc, argv);
+  RunMainProgram();
+}

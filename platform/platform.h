@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------- display
 
@@ -50,6 +51,8 @@ bool PlatformQuitRequested();
 bool PlatformWriteLine(const char* text);
 // One line on standard error.
 void PlatformWriteError(const char* text);
+// The names and versions of the libraries in use, for --version.
+std::string PlatformLibraryVersions();
 // Ends the program with the exit code. The scripted platform throws
 // ScriptedExit instead, so a test can look at what happened.
 [[noreturn]] void PlatformExit(int code);
@@ -108,3 +111,8 @@ int KitStopTimer();
 int KitStopModule(KitModule* module);
 int KitFreeModule(KitModule* module);
 int KitClose();
+// The module player library's version ("4.5.0").
+const char* KitLibraryVersion();
+// The music's loudness from 0 (silent) to 100 (as the module is mixed), for
+// the player's volume and mute; kept for a module started later.
+void KitSetVolume(int volume);

@@ -123,6 +123,8 @@ bool PlatformWriteLine(const char* text) {
 
 void PlatformWriteError(const char* text) { State().ErrorLines.emplace_back(text); }
 
+std::string PlatformLibraryVersions() { return "the scripted platform"; }
+
 void PlatformExit(int code) {
   Log("Exit " + std::to_string(code));
   throw ScriptedExit{code};
@@ -204,3 +206,5 @@ int KitStopModule(KitModule*) {
 
 int KitFreeModule(KitModule*) { return KitCall("KitFreeModule"); }
 int KitClose() { return KitCall("KitClose"); }
+const char* KitLibraryVersion() { return "scripted"; }
+void KitSetVolume(int) {}

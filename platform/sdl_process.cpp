@@ -84,6 +84,15 @@ void PlatformWriteError(const char* text) {
   std::fflush(stderr);
 }
 
+std::string PlatformLibraryVersions() {
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  char line[128];
+  std::snprintf(line, sizeof line, "SDL %d.%d.%d, libxmp %s", linked.major, linked.minor,
+                linked.patch, KitLibraryVersion());
+  return line;
+}
+
 void PlatformExit(int code) {
   RunShutdownSteps();  // the sound kit's timer and audio device, if still running
   SdlVideoClose();

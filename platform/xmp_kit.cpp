@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/file_lookup.h"
+#include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/retrace_clock.h"
 #include "platform/shutdown.h"
@@ -48,6 +49,8 @@ struct KitState {
   // written only with the device locked.
   bool CallbackPlays = false;
 };
+// Outlives the kit's open and close, like the player's choice it holds.
+int kitVolume = 100;
 KitState kit;
 
 void AudioCallback(void*, Uint8* stream, int length) {
@@ -188,7 +191,9 @@ int KitInit() {
   kit.Xmp = xmp_create_context();
   if (kit.Xmp == nullptr) return KitErrorOutOfMemory;
   const char* reason = "";
-  if (!OpenAudio(reason)) {
+  if (CommandLine.NoSound) {
+    // Asked for: no device, no report; the timer runs as always.
+  } else if (!OpenAudio(reason)) {
     char line[512];
     std::snprintf(line, sizeof line, "morvelin: no sound device (%s); the music is silent",
                   reason && *reason ? reason : "none found");
@@ -239,6 +244,7 @@ int KitPlayModule(KitModule* module) {
   // The Amiga's hard left/right channel split is tiring on headphones: blend
   // the two sides part-way, as players of these modules usually do.
   xmp_set_player(kit.Xmp, XMP_PLAYER_MIX, 60);
+  xmp_set_player(kit.Xmp, XMP_PLAYER_VOLUME, kitVolume);
   kit.Playing = module;
   SetCallbackPlays(true);
   if (kit.Device != 0) SDL_PauseAudioDevice(kit.Device, 0);
@@ -285,6 +291,16 @@ int KitFreeModule(KitModule* module) {
   delete kit.Module;
   kit.Module = nullptr;
   return KitOk;
+}
+
+const char* KitLibraryVersion() { return xmp_version; }
+
+void KitSetVolume(int volume) {
+  kitVolume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+  if (!kit.Playing) return;
+  if (kit.Device != 0) SDL_LockAudioDevice(kit.Device);
+  xmp_set_player(kit.Xmp, XMP_PLAYER_VOLUME, kitVolume);
+  if (kit.Device != 0) SDL_UnlockAudioDevice(kit.Device);
 }
 
 int KitClose() {

@@ -101,13 +101,19 @@ prepare_game() {
   fi
 }
 
+# The game's command line for start_game. The closing screen in the window
+# waits for a key, so it is off unless a test asks for it.
+GAME_ARGS=(--no-text-screen)
+
 # Starts the game in its directory; extra arguments are environment
 # settings (NAME=value). Audio goes to SDL's dummy device unless one is
-# given.
+# given. The settings folder is the test's own, so the machine's settings
+# never count.
 start_game() {
   (
     cd "$GAME_DIR"
-    exec env SDL_AUDIODRIVER=dummy "$@" ./morvelin >"$WORK/stdout" 2>"$WORK/stderr"
+    exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
+      "$@" ./morvelin "${GAME_ARGS[@]}" >"$WORK/stdout" 2>"$WORK/stderr"
   ) &
   GAME_PID=$!
 }

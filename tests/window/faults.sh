@@ -51,8 +51,8 @@ new_case() {
 
 # start [ENV=VALUE ...]: the game in the case's directory.
 start() {
-  (cd "$run" && exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" "$@" ./morvelin \
-    >"$run/stdout" 2>"$run/stderr") &
+  (cd "$run" && exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" XDG_CONFIG_HOME="$run/config" "$@" \
+    ./morvelin --no-text-screen >"$run/stdout" 2>"$run/stderr") &
   game=$!
 }
 

@@ -1,0 +1,182 @@
+#include "platform/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+CommandLineState CommandLine;
+
+void ResetCommandLine() { CommandLine = CommandLineState{}; }
+
+bool ReadNumber(const char* text, int low, int high, int& out) {
+  if (text == nullptr || *text == '\0') return false;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ReadSize(const char* text, int& width, int& height) {
+  if (text == nullptr) return false;
+  const char* cross = std::strpbrk(text, "xX*");
+  if (cross == nullptr) return false;
+  std::string w(text, cross);
+  int a = 0, b = 0;
+  if (!ReadNumber(w.c_str(), 1, 65535, a) || !ReadNumber(cross + 1, 1, 65535, b)) return false;
+  width = a;
+  height = b;
+  return true;
+}
+
+namespace {
+
+std::string NotEmpty(const char* value, std::string& into) {
+  if (value == nullptr || *value == '\0') return "needs a file name";
+  into = value;
+  return {};
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](CommandLineState& l, const char*) {
+       l.Help = true;
+       return std::string();
+     }},
+    {"--version", nullptr, nullptr, "show the version and the SDL and libxmp versions, and exit",
+     [](CommandLineState& l, const char*) {
+       l.Version = true;
+       return std::string();
+     }},
+    {"--fullscreen", nullptr, nullptr, "start in fullscreen",
+     [](CommandLineState& l, const char*) {
+       l.Fullscreen = true;
+       return std::string();
+     }},
+    {"--window", nullptr, nullptr, "start in a window",
+     [](CommandLineState& l, const char*) {
+       l.Fullscreen = false;
+       return std::string();
+     }},
+    {"--size", nullptr, "WxH", "window size in pixels (at least 320x240, at most the screen)",
+     [](CommandLineState& l, const char* v) {
+       if (!ReadSize(v, l.Width, l.Height))
+         return std::string("must be WIDTHxHEIGHT, like 1280x960");
+       return std::string();
+     }},
+    {"--nosound", nullptr, nullptr, "no sound device: the game plays silently",
+     [](CommandLineState& l, const char*) {
+       l.NoSound = true;
+       return std::string();
+     }},
+    {"--volume", nullptr, "N", "music volume from 0 to 100",
+     [](CommandLineState& l, const char* v) {
+       int n = 0;
+       if (!ReadNumber(v, 0, 100, n)) return std::string("must be a whole number from 0 to 100");
+       l.Volume = n;
+       return std::string();
+     }},
+    {"--data", nullptr, "FILE", "the game data file to use instead of morvelin.dat",
+     [](CommandLineState& l, const char* v) { return NotEmpty(v, l.DataFile); }},
+    {"--module", nullptr, "FILE", "the music module to use instead of morvelin.mod",
+     [](CommandLineState& l, const char* v) { return NotEmpty(v, l.ModuleFile); }},
+    {"--no-text-screen", nullptr, nullptr,
+     "close the window right after the game, without the closing screen in it",
+     [](CommandLineState& l, const char*) {
+       l.NoTextScreen = true;
+       return std::string();
+     }},
+    {"--settings", nullptr, "FILE", "read and write the settings in FILE",
+     [](CommandLineState& l, const char* v) { return NotEmpty(v, l.SettingsFile); }},
+};
+
+const OptionSpec* Find(const std::string& name) {
+  for (const OptionSpec& o : kOptions) {
+    if (name == o.Name || (o.Alias && name == o.Alias)) return &o;
+  }
+  return nullptr;
+}
+
+constexpr const char* kHint = " (morvelin --help lists the options)";
+
+}  // namespace
+
+std::span<const OptionSpec> Options() { return kOptions; }
+
+CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLineState& line,
+                                    std::string& error) {
+  error.clear();
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string name = arg;
+    const char* value = nullptr;
+    std::string inlineValue;
+    bool hasInline = false;
+    if (arg.rfind("--", 0) == 0) {
+      if (size_t eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        inlineValue = arg.substr(eq + 1);
+        hasInline = true;
+      }
+    }
+    if (arg.empty() || arg[0] != '-' || arg == "-" || arg == "--") {
+      error = "morvelin: unexpected argument '" + arg + "'" + kHint;
+      return CommandLineOutcome::Error;
+    }
+    const OptionSpec* option = Find(name);
+    if (option == nullptr) {
+      error = "morvelin: unknown option '" + name + "'" + kHint;
+      return CommandLineOutcome::Error;
+    }
+    if (option->Value == nullptr) {
+      if (hasInline) {
+        error = "morvelin: " + name + " takes no value" + kHint;
+        return CommandLineOutcome::Error;
+      }
+    } else if (hasInline) {
+      value = inlineValue.c_str();
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      error = "morvelin: " + name + " needs a value (" + option->Value + ")" + kHint;
+      return CommandLineOutcome::Error;
+    }
+    std::string refused = option->Apply(line, value);
+    if (!refused.empty()) {
+      error = "morvelin: " + name + " '" + (value ? value : "") + "': " + refused + kHint;
+      return CommandLineOutcome::Error;
+    }
+  }
+  if (line.Help) return CommandLineOutcome::Help;
+  if (line.Version) return CommandLineOutcome::Version;
+  return CommandLineOutcome::Run;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: morvelin [OPTION]...\n"
+      "A falling-block puzzle game on a swaying three-dimensional well.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string left = "  ";
+    if (o.Alias) left += std::string(o.Alias) + ", ";
+    left += o.Name;
+    if (o.Value) left += std::string(" ") + o.Value;
+    if (left.size() < 24) {
+      left.resize(24, ' ');
+    } else {
+      left += "\n" + std::string(24, ' ');
+    }
+    text += left + o.Help + "\n";
+  }
+  text +=
+      "\n"
+      "Settings are kept in $XDG_CONFIG_HOME/morvelin/morvelin.cfg (~/.config/morvelin/\n"
+      "morvelin.cfg when XDG_CONFIG_HOME is not set); options override them for one run.\n";
+  return text;
+}

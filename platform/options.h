@@ -1,0 +1,57 @@
+// The command line: one table of options, each row its name, its value's
+// shape and its help text. The parser, the --help text and the man page's
+// list of options are all made from that table, so adding an option is one
+// row (and, when it stores something, one field of CommandLineState).
+// Platform-independent: no output, no exit; the caller acts on the outcome.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+// What the command line asked for. Unset fields leave the settings file's
+// value (or the built-in default) in force.
+struct CommandLineState {
+  bool Help = false;
+  bool Version = false;
+  std::optional<bool> Fullscreen;  // --fullscreen / --window, the last one wins
+  int Width = 0;                   // --size, 0 when not given
+  int Height = 0;
+  bool NoSound = false;
+  std::optional<int> Volume;  // 0..100
+  std::string DataFile;       // empty: the usual morvelin.dat
+  std::string ModuleFile;     // empty: the usual morvelin.mod
+  bool NoTextScreen = false;
+  std::string SettingsFile;  // empty: the usual place (platform/folders.h)
+};
+extern CommandLineState CommandLine;
+void ResetCommandLine();
+
+struct OptionSpec {
+  const char* Name;   // "--size"
+  const char* Alias;  // "-h", or nullptr
+  const char* Value;  // the value's shape in the help ("WxH"), nullptr for a switch
+  const char* Help;   // one line of help
+  // Stores the option in `line`; `value` is null for a switch. Result: empty,
+  // or why the value is refused ("must be a number from 0 to 100").
+  std::string (*Apply)(CommandLineState& line, const char* value);
+};
+std::span<const OptionSpec> Options();
+
+enum class CommandLineOutcome { Run, Help, Version, Error };
+
+// Reads argv[1..argc-1] into `line`. Both "--size 640x480" and
+// "--size=640x480" are taken. On Error, `error` holds the one line to print
+// on standard error (it ends with the hint to run --help). --help and
+// --version win over everything else that is valid.
+CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLineState& line,
+                                    std::string& error);
+
+// The text of --help, every line ending in a line break.
+std::string UsageText();
+
+// Value readers shared by the rows (and by the settings file).
+// A whole decimal number from `low` to `high`.
+bool ReadNumber(const char* text, int low, int high, int& out);
+// "WxH" (or "W*H"), both parts whole numbers from 1 to 65535.
+bool ReadSize(const char* text, int& width, int& height);

@@ -1,0 +1,233 @@
+#include "platform/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+
+SettingsState Settings;
+SettingsFileState SettingsFile;
+
+void ResetSettings() {
+  Settings = SettingsState{};
+  SettingsFile = SettingsFileState{};
+}
+
+bool ReadSettingBool(std::string_view value, bool& out) {
+  std::string v(value);
+  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (v == "1" || v == "true" || v == "yes" || v == "on") {
+    out = true;
+    return true;
+  }
+  if (v == "0" || v == "false" || v == "no" || v == "off") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool ReadSettingInt(std::string_view value, int low, int high, int& out) {
+  int n = 0;
+  const char* first = value.data();
+  const char* last = value.data() + value.size();
+  auto [end, error] = std::from_chars(first, last, n);
+  if (error != std::errc() || end != last || n < low || n > high) return false;
+  out = n;
+  return true;
+}
+
+namespace {
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+bool KeyName(std::string_view value, std::string& out) {
+  if (value.empty() || value.size() > 40) return false;
+  out = value;
+  return true;
+}
+
+const SettingSpec kBuiltIn[] = {
+    {"fullscreen", "true: fullscreen; false: in a window (Alt+Enter switches)",
+     [](std::string_view v) { return ReadSettingBool(v, Settings.Fullscreen); },
+     [] { return Bool(Settings.Fullscreen); }},
+    {"window_width", "the window's size in pixels; 0 for the usual size",
+     [](std::string_view v) { return ReadSettingInt(v, 0, 65535, Settings.WindowWidth); },
+     [] { return std::to_string(Settings.WindowWidth); }},
+    {"window_height", nullptr,
+     [](std::string_view v) { return ReadSettingInt(v, 0, 65535, Settings.WindowHeight); },
+     [] { return std::to_string(Settings.WindowHeight); }},
+    {"window_x", "the window's place on the desktop; -32768 lets the system choose",
+     [](std::string_view v) { return ReadSettingInt(v, -32768, 32767, Settings.WindowX); },
+     [] { return std::to_string(Settings.WindowX); }},
+    {"window_y", nullptr,
+     [](std::string_view v) { return ReadSettingInt(v, -32768, 32767, Settings.WindowY); },
+     [] { return std::to_string(Settings.WindowY); }},
+    {"display", "the monitor the game opens on, counted from 0",
+     [](std::string_view v) { return ReadSettingInt(v, 0, 63, Settings.Display); },
+     [] { return std::to_string(Settings.Display); }},
+    {"volume", "music volume from 0 to 100",
+     [](std::string_view v) { return ReadSettingInt(v, 0, 100, Settings.Volume); },
+     [] { return std::to_string(Settings.Volume); }},
+    {"mute", "true: no music", [](std::string_view v) { return ReadSettingBool(v, Settings.Mute); },
+     [] { return Bool(Settings.Mute); }},
+    {"pause_on_focus_loss", "true: the game pauses when its window loses focus or is minimised",
+     [](std::string_view v) { return ReadSettingBool(v, Settings.PauseOnFocusLoss); },
+     [] { return Bool(Settings.PauseOnFocusLoss); }},
+    {"text_screen", "true: after the game the closing screen stays in the window until a key",
+     [](std::string_view v) { return ReadSettingBool(v, Settings.TextScreen); },
+     [] { return Bool(Settings.TextScreen); }},
+    {"key_pause", "the keys the game itself never uses, by their SDL names",
+     [](std::string_view v) { return KeyName(v, Settings.KeyPause); },
+     [] { return Settings.KeyPause; }},
+    {"key_volume_up", nullptr, [](std::string_view v) { return KeyName(v, Settings.KeyVolumeUp); },
+     [] { return Settings.KeyVolumeUp; }},
+    {"key_volume_down", nullptr,
+     [](std::string_view v) { return KeyName(v, Settings.KeyVolumeDown); },
+     [] { return Settings.KeyVolumeDown; }},
+    {"key_mute", nullptr, [](std::string_view v) { return KeyName(v, Settings.KeyMute); },
+     [] { return Settings.KeyMute; }},
+};
+
+std::vector<SettingSpec>& Added() {
+  static std::vector<SettingSpec> rows;
+  return rows;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<SettingSpec> SettingKeys() {
+  std::vector<SettingSpec> rows(std::begin(kBuiltIn), std::end(kBuiltIn));
+  rows.insert(rows.end(), Added().begin(), Added().end());
+  return rows;
+}
+
+void AddSettingKeys(std::span<const SettingSpec> rows) {
+  for (const SettingSpec& row : rows) {
+    bool known = false;
+    for (const SettingSpec& k : SettingKeys()) known = known || std::strcmp(k.Key, row.Key) == 0;
+    if (!known) Added().push_back(row);
+  }
+}
+
+std::vector<std::string> ParseSettings(std::string_view text) {
+  std::vector<std::string> problems;
+  const std::vector<SettingSpec> keys = SettingKeys();
+  int number = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      problems.push_back(where + "not of the form 'key = value'");
+      continue;
+    }
+    std::string_view key = Trim(line.substr(0, eq));
+    std::string_view value = Trim(line.substr(eq + 1));
+    const SettingSpec* spec = nullptr;
+    for (const SettingSpec& k : keys) {
+      if (key == k.Key) spec = &k;
+    }
+    if (spec == nullptr) {
+      problems.push_back(where + "unknown setting '" + std::string(key) + "'");
+    } else if (!spec->Read(value)) {
+      problems.push_back(where + "'" + std::string(value) + "' is not a value for " +
+                         std::string(key));
+    }
+  }
+  return problems;
+}
+
+std::string FormatSettings() {
+  std::string text =
+      "# Morvelin's settings, written by the game when one changes.\n"
+      "# One 'key = value' a line; a line starting with '#' is a comment.\n";
+  for (const SettingSpec& k : SettingKeys()) {
+    if (k.Comment) text += std::string("\n# ") + k.Comment + "\n";
+    text += std::string(k.Key) + " = " + k.Write() + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> LoadSettings(const std::string& path) {
+  std::vector<std::string> reports;
+  SettingsFile.Path = path;
+  SettingsFile.Dirty = false;
+  if (path.empty()) {
+    reports.push_back(
+        "morvelin: no home folder for the settings file; the game runs with its defaults");
+  } else {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) {
+        reports.push_back("morvelin: cannot read the settings file " + path + ": " +
+                          std::strerror(errno) + "; the game runs with its defaults");
+      }
+    } else {
+      std::string text;
+      char chunk[4096];
+      bool failed = false;
+      constexpr size_t kLargest = 1 << 20;  // a settings file is a few hundred bytes
+      for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+          text.append(chunk, static_cast<size_t>(n));
+          if (text.size() > kLargest) {
+            errno = EFBIG;
+            failed = true;
+            break;
+          }
+        } else if (n == 0) {
+          break;
+        } else if (errno != EINTR) {
+          failed = true;
+          break;
+        }
+      }
+      int error = errno;
+      close(fd);
+      if (failed) {
+        reports.push_back("morvelin: cannot read the settings file " + path + ": " +
+                          std::strerror(error) + "; the game runs with its defaults");
+      } else {
+        for (const std::string& problem : ParseSettings(text))
+          reports.push_back("morvelin: settings file " + path + ", " + problem + "; ignored");
+      }
+    }
+  }
+  for (const std::string& line : reports) PlatformWriteError(line.c_str());
+  return reports;
+}
+
+void SettingsChanged() { SettingsFile.Dirty = true; }
+
+bool SaveSettings() {
+  if (!SettingsFile.Dirty) return true;
+  SettingsFile.Dirty = false;
+  if (SettingsFile.Path.empty()) return false;
+  AtomicWriteResult result = WriteFileAtomically(SettingsFile.Path, FormatSettings());
+  if (!result.Ok && !SettingsFile.ReportedWrite) {
+    SettingsFile.ReportedWrite = true;
+    std::string line = "morvelin: the settings are not saved: " + result.Error;
+    PlatformWriteError(line.c_str());
+  }
+  return result.Ok;
+}

@@ -1,0 +1,76 @@
+// The settings file: plain "key = value" lines, '#' starts a comment. Every
+// key is one row of a table (its name, a comment written above it, a reader
+// and a writer over a program-wide record), so a new setting is one row; a
+// part of the platform with settings of its own adds its rows with
+// AddSettingKeys. Reading and writing the text is pure; LoadSettings and
+// SaveSettings add the file and the reports on standard error.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The values the file holds. A window size of 0 means the built-in default;
+// a position of SettingsNoPosition lets the system place the window.
+constexpr int SettingsNoPosition = -32768;
+struct SettingsState {
+  bool Fullscreen = false;
+  int WindowWidth = 0;
+  int WindowHeight = 0;
+  int WindowX = SettingsNoPosition;
+  int WindowY = SettingsNoPosition;
+  int Display = 0;
+  int Volume = 100;  // 0..100
+  bool Mute = false;
+  bool PauseOnFocusLoss = true;
+  bool TextScreen = true;
+  // Keys the platform handles itself, by SDL key name ("Keypad +").
+  std::string KeyPause = "Pause";
+  std::string KeyVolumeUp = "Keypad +";
+  std::string KeyVolumeDown = "Keypad -";
+  std::string KeyMute = "Mute";
+};
+extern SettingsState Settings;
+void ResetSettings();
+
+struct SettingSpec {
+  const char* Key;
+  const char* Comment;  // written on the line above, after "# "
+  // Takes the value (trimmed); false when it is not one the key accepts.
+  bool (*Read)(std::string_view value);
+  std::string (*Write)();
+};
+// The built-in rows followed by the added ones.
+std::vector<SettingSpec> SettingKeys();
+// Adds rows (a key already known is left as it is). Call before
+// LoadSettings.
+void AddSettingKeys(std::span<const SettingSpec> rows);
+
+// Applies every line it understands; the result lists one problem per line
+// that was not used ("line 3: unknown setting 'speed'").
+std::vector<std::string> ParseSettings(std::string_view text);
+// The whole file: a heading, then every key with its comment.
+std::string FormatSettings();
+
+// Shared readers for rows.
+bool ReadSettingBool(std::string_view value, bool& out);
+bool ReadSettingInt(std::string_view value, int low, int high, int& out);
+
+// Where the file lives for this run (set by LoadSettings).
+struct SettingsFileState {
+  std::string Path;            // empty: no usable place, nothing is written
+  bool Dirty = false;          // a change waits to be written
+  bool ReportedWrite = false;  // a failed write was reported already
+};
+extern SettingsFileState SettingsFile;
+
+// Reads the file at `path` (empty: no file). A missing file is no problem;
+// an unreadable one and every bad line give one line on standard error each.
+// Returns the lines it wrote there.
+std::vector<std::string> LoadSettings(const std::string& path);
+// Marks a change for writing (by the next SaveSettings).
+void SettingsChanged();
+// Writes the file atomically when a change waits. A failure gives one line
+// on standard error for the whole run; false then.
+bool SaveSettings();

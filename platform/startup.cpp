@@ -1,0 +1,72 @@
+#include "platform/startup.h"
+
+#include "morvelin_version.h"
+#include "platform/folders.h"
+#include "platform/options.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
+
+std::string VersionText() {
+  return std::string("Morvelin ") + MorvelinVersion + "\n" + PlatformLibraryVersions() + "\n";
+}
+
+namespace {
+
+void WriteText(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    PlatformWriteLine(text.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void PlatformStart(int argc, const char* const* argv) {
+  std::string error;
+  switch (ParseCommandLine(argc, argv, CommandLine, error)) {
+    case CommandLineOutcome::Error:
+      PlatformWriteError(error.c_str());
+      PlatformExit(CommandLineExitCode);
+    case CommandLineOutcome::Help:
+      WriteText(UsageText());
+      PlatformExit(0);
+    case CommandLineOutcome::Version:
+      WriteText(VersionText());
+      PlatformExit(0);
+    case CommandLineOutcome::Run:
+      break;
+  }
+  LoadSettings(SettingsFilePath(CommandLine.SettingsFile));
+  KitSetVolume(RunMuted() ? 0 : RunVolume());
+}
+
+bool RunFullscreen() { return CommandLine.Fullscreen.value_or(Settings.Fullscreen); }
+int RunVolume() { return CommandLine.Volume.value_or(Settings.Volume); }
+bool RunMuted() { return Settings.Mute; }
+bool RunTextScreen() { return Settings.TextScreen && !CommandLine.NoTextScreen; }
+
+void ChangeFullscreen(bool on) {
+  CommandLine.Fullscreen.reset();
+  if (Settings.Fullscreen == on) return;
+  Settings.Fullscreen = on;
+  SettingsChanged();
+}
+
+void ChangeVolume(int volume) {
+  volume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+  CommandLine.Volume.reset();
+  if (Settings.Volume == volume) return;
+  Settings.Volume = volume;
+  SettingsChanged();
+  KitSetVolume(RunMuted() ? 0 : RunVolume());
+}
+
+void ChangeMute(bool muted) {
+  if (Settings.Mute == muted) return;
+  Settings.Mute = muted;
+  SettingsChanged();
+  KitSetVolume(RunMuted() ? 0 : RunVolume());
+}

@@ -1,6 +1,7 @@
 #include "platform/startup.h"
 
 #include "morvelin_version.h"
+#include "platform/file_lookup.h"
 #include "platform/folders.h"
 #include "platform/options.h"
 #include "platform/platform.h"
@@ -38,6 +39,11 @@ void PlatformStart(int argc, const char* const* argv) {
       PlatformExit(0);
     case CommandLineOutcome::Run:
       break;
+  }
+  // A file named on the command line is opened from that path alone, never
+  // looked for elsewhere.
+  for (const std::string* given : {&CommandLine.DataFile, &CommandLine.ModuleFile}) {
+    if (!given->empty()) SetGivenPath(given->c_str(), given->c_str());
   }
   LoadSettings(SettingsFilePath(CommandLine.SettingsFile));
   KitSetVolume(RunMuted() ? 0 : RunVolume());

@@ -3,7 +3,7 @@
 # packages already present are not asked for again.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libxmp-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config libsdl2-dev libxmp-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev libx11-dev xvfb xdotool x11-utils imagemagick python3)
 missing=()
 for p in "${packages[@]}"; do

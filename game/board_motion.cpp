@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "game/recording.h"
 #include "render/render.h"
 
 namespace {
@@ -40,6 +41,7 @@ int16_t AngleFromAccumulator(double accumulator) {
 void RetraceTick() {
   // One atomic read-modify-write: the game loop subtracts at the same time.
   Game.TickCounter.fetch_add(1, std::memory_order_relaxed);
+  RetraceTicksCounted.fetch_add(1, std::memory_order_relaxed);
   Game.WobbleClock = static_cast<int16_t>(static_cast<uint16_t>(Game.WobbleClock) + 1u);
 
   const long double clock = Game.WobbleClock;                                  // signed

@@ -1,6 +1,7 @@
 // One whole game: spawn, keys, gravity under the retrace clock, settling,
 // row clearing and the score.
 #include "game/game.h"
+#include "game/recording.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -22,16 +23,22 @@ void SpendDropInterval() {
   Game.TickCounter.fetch_sub(Game.DropInterval, std::memory_order_relaxed);
 }
 
+// The keyboard, through the recording or playback hooks when they are set.
+bool TurnKeyWaiting() { return LoopHooks ? LoopHooks->KeyWaiting() : KeyWaiting(); }
+uint8_t TurnReadKeyCode(bool flushing) {
+  return LoopHooks ? LoopHooks->ReadKeyCode(flushing) : ReadKeyCode();
+}
+
 // At most one key acts per turn; everything else typed meanwhile is dropped.
 void HandleKeys(bool& gameOver) {
-  if (!KeyWaiting()) return;
+  if (!TurnKeyWaiting()) return;
   const FallingPieceState piece = Game.FallingPiece;
-  const uint8_t key = ReadKeyCode();
+  const uint8_t key = TurnReadKeyCode(false);
   if (key == KeyEscape) {
     // The piece stays in play until the next gravity step.
     gameOver = true;
   } else if (key == KeyExtended) {
-    switch (ReadKeyCode()) {
+    switch (TurnReadKeyCode(false)) {
       case ScanLeft:
         MovePiece(true, static_cast<int16_t>(piece.Column - 1), piece.Row, piece.Rotation);
         break;
@@ -49,7 +56,7 @@ void HandleKeys(bool& gameOver) {
         break;
     }
   }
-  while (KeyWaiting()) ReadKeyCode();
+  while (TurnKeyWaiting()) TurnReadKeyCode(true);
 }
 
 // The piece's cells become settled blocks; the BoardTexture already shows
@@ -112,14 +119,18 @@ bool SpawnPiece() {
 void RunGame() {
   Game.WobbleLevel.store(1);
   Game.TickCounter.store(-6);
+  if (LoopHooks) LoopHooks->GameStarts();
   for (;;) {
     if (!SpawnPiece()) return;
     bool gameOver = false;
     SpendDropInterval();
     for (;;) {
-      ComposeFrame();
+      if (!LoopHooks || LoopHooks->FrameWanted()) ComposeFrame();
+      if (LoopHooks) LoopHooks->KeysDue();
       HandleKeys(gameOver);
-      if (Game.TickCounter.load(std::memory_order_relaxed) <= Game.DropInterval) continue;
+      const int16_t ticks = Game.TickCounter.load(std::memory_order_relaxed);
+      if (LoopHooks) LoopHooks->GravityTest(ticks);
+      if (ticks <= Game.DropInterval) continue;
       const FallingPieceState& piece = Game.FallingPiece;
       if (!MovePiece(true, piece.Column, static_cast<int16_t>(piece.Row + 1), piece.Rotation) ||
           gameOver) {

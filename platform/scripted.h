@@ -71,6 +71,8 @@ struct ScriptedState {
   bool ModulePlaying = false;
 
   bool QuitRequested = false;  // makes the next key read or present throw
+  // Sets QuitRequested when a key read finds no key left.
+  bool QuitWhenKeysRunOut = false;
 };
 
 ScriptedState& Scripted();

@@ -95,12 +95,18 @@ void PlatformSetPalette(const uint8_t* rgb) {
 
 // ---------------------------------------------------------------- keyboard
 
+static void QuitIfKeysRanOut() {
+  if (State().QuitWhenKeysRunOut && State().Keys.empty()) State().QuitRequested = true;
+}
+
 bool KeyWaiting() {
+  QuitIfKeysRanOut();
   ThrowIfQuit();
   return !State().Keys.empty();
 }
 
 uint8_t ReadKeyCode() {
+  QuitIfKeysRanOut();
   ThrowIfQuit();
   ScriptedState& s = State();
   if (s.Keys.empty() && s.OnKeyStarved) s.OnKeyStarved();

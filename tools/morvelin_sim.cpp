@@ -3,7 +3,9 @@
 //
 //   morvelin-sim --data morvelin.dat [--set 0|1] [--speed hard|medium|easy]
 //                --kinds K,K,... --script FILE [--final-frame OUT.raw]
+//   morvelin-sim --data morvelin.dat --replay RECORDING [--final-frame OUT.raw]
 //
+// --record FILE keeps the scripted game as a recording.
 // The spawns take the kinds in order, starting over when they run out. The
 // script has one line per turn of the game loop, "TICKS [CODE ...]": when the
 // turn's frame is shown, the retrace callback runs TICKS times and the key
@@ -13,6 +15,11 @@
 //
 // Output: the closing screen as the game writes it, then "turns N",
 // "lines N", "wobble N", "tick N" and the final Playfield, top row first.
+//
+// --replay plays a recording of a game instead (the options, kinds, ticks
+// and keys all come from it) and checks that the game ends with the figures
+// the recording closes with: exit 1 and one line on standard error when it
+// does not, exit 2 for a damaged file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +34,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/recording.h"
 #include "platform/scripted.h"
 #include "render/render.h"
 #include "sound/sound.h"
@@ -35,6 +43,7 @@ namespace {
 
 constexpr int ExitUsage = 2;
 constexpr int ExitStuck = 3;
+constexpr int ExitMismatch = 1;
 
 // Ticks one script line may ask for, and turns a game may last once the
 // script is spent (with one tick a turn and nobody at the keys the pieces
@@ -54,6 +63,8 @@ struct Options {
   std::vector<int> Kinds;
   std::string ScriptPath;
   std::string FinalFramePath;
+  std::string ReplayPath;
+  std::string RecordPath;
 };
 
 struct UsageError {
@@ -68,7 +79,9 @@ struct UsageError {
 
 const char* Usage() {
   return "usage: morvelin-sim --data morvelin.dat [--set 0|1] [--speed hard|medium|easy]\n"
-         "                    --kinds K,K,... --script FILE [--final-frame OUT.raw]";
+         "                    --kinds K,K,... --script FILE [--final-frame OUT.raw]\n"
+         "                    [--record RECORDING]\n"
+         "       morvelin-sim --data morvelin.dat --replay RECORDING [--final-frame OUT.raw]";
 }
 
 // A whole decimal number within [low, high], nothing else.
@@ -119,6 +132,10 @@ Options ParseArguments(int argc, char** argv) {
       haveKinds = true;
     } else if (name == "--script") {
       options.ScriptPath = value;
+    } else if (name == "--record") {
+      options.RecordPath = value;
+    } else if (name == "--replay") {
+      options.ReplayPath = value;
     } else if (name == "--final-frame") {
       options.FinalFramePath = value;
     } else {
@@ -126,6 +143,11 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   if (options.DataPath.empty()) Fail("--data is needed");
+  if (!options.ReplayPath.empty()) {
+    if (haveKinds || !options.ScriptPath.empty() || options.Speed != "medium" || options.Set != 0)
+      Fail("--replay takes the options, kinds and script from the recording");
+    return options;
+  }
   if (!haveKinds) Fail("--kinds is needed");
   if (options.ScriptPath.empty()) Fail("--script is needed");
   return options;
@@ -184,14 +206,54 @@ int NextListedKind() { return Kinds[KindsUsed++ % Kinds.size()]; }
 
 struct GameStuck {};
 
+// The replay went another way than the recorded game.
+struct ReplayMismatch {
+  std::string Message;
+};
+
+// A recording being replayed, when there is one.
+Recording Replayed;
+bool Replaying = false;
+
+int NextRecordedKind() {
+  if (KindsUsed >= Replayed.Kinds.size())
+    throw ReplayMismatch{"the game asks for more pieces than the recording holds"};
+  return Replayed.Kinds[KindsUsed++];
+}
+
 // Feeds the script to the game loop, one line per shown game frame.
 struct ScriptPlayer {
   std::vector<ScriptLine> Lines;
   size_t Turns = 0;
+  ReplayCursor Cursor;
+
+  // A recorded turn: its ticks and every code it saw, all there when its
+  // keyboard step comes. A game cut short by a stop request stops where it
+  // did: at the frame after the last turn, or inside the last turn's
+  // keyboard step, once it has read the codes it had read.
+  void AtReplayedPresent() {
+    RecordedTurn turn;
+    if (!Cursor.Next(turn)) {
+      if (Replayed.Ending != RecordingEnding::Quit)
+        throw ReplayMismatch{"the recording ends before the game does"};
+      Scripted().QuitRequested = true;
+      return;
+    }
+    ++Turns;
+    ScriptedStepTicks(static_cast<int>(turn.Ticks));
+    const uint32_t codes = uint32_t{turn.Taken} + turn.Flushed;
+    for (uint32_t i = 0; i < codes; ++i)
+      Scripted().Keys.push_back(Replayed.Codes[turn.FirstCode + i]);
+    if (turn.Partial) Scripted().QuitWhenKeysRunOut = true;
+  }
 
   void AtPresent() {
     // Frames before the retrace timer runs are the title screen's.
     if (Scripted().Tick == nullptr) return;
+    if (Replaying) {
+      AtReplayedPresent();
+      return;
+    }
     ++Turns;
     if (Turns <= Lines.size()) {
       const ScriptLine& line = Lines[Turns - 1];
@@ -216,8 +278,30 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
   RunTitleScreen();
   SetUpGameScreen();
   Scripted().OnPresent = [&player] { player.AtPresent(); };
-  PlayOneGame();
+  if (Replaying) {
+    bool quit = false;
+    try {
+      PlayOneGame();
+    } catch (const QuitRequest&) {
+      quit = true;
+    }
+    if (quit != (Replayed.Ending == RecordingEnding::Quit))
+      throw ReplayMismatch{quit ? "the replay was cut short where the recorded game was not"
+                                : "the recorded game was cut short, the replay ended by itself"};
+    Scripted().QuitRequested = false;
+    ScriptedStepTicks(static_cast<int>(Replayed.TicksAfter));
+  } else {
+    if (!options.RecordPath.empty()) BeginRecording();
+    PlayOneGame();
+  }
   StopMusicAndTimer();
+  if (!options.RecordPath.empty() && !Replaying) {
+    const std::string text = FormatRecording(FinishRecording(false));
+    std::ofstream out(options.RecordPath, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) FailInput("cannot write the recording to \"" + options.RecordPath + "\"");
+  }
   Scripted().OnPresent = nullptr;
   TextMode();
   WriteClosingScreen(Game.LinesCleared);
@@ -255,8 +339,25 @@ int main(int argc, char** argv) {
   Options options;
   try {
     options = ParseArguments(argc, argv);
-    Kinds = options.Kinds;
-    player.Lines = ParseScript(options.ScriptPath);
+    if (!options.ReplayPath.empty()) {
+      const std::vector<uint8_t> bytes = ReadWholeFile(options.ReplayPath, "recording");
+      RecordingParseError error;
+      if (!ParseRecording(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), Replayed,
+              error))
+        FailInput(options.ReplayPath +
+                  (error.Line > 0 ? " line " + std::to_string(error.Line) : "") + ": " +
+                  error.Message);
+      Replaying = true;
+      options.Set = Replayed.PieceSetChoice;
+      options.Speed = Replayed.DropInterval == 10   ? "hard"
+                      : Replayed.DropInterval == 26 ? "easy"
+                                                    : "medium";
+      player.Cursor.Source = &Replayed;
+    } else {
+      Kinds = options.Kinds;
+      player.Lines = ParseScript(options.ScriptPath);
+    }
     Scripted().Files[DataFileName] = ReadWholeFile(options.DataPath, "data file");
   } catch (const UsageError& e) {
     std::cerr << "morvelin-sim: " << e.Message << "\n";
@@ -268,7 +369,7 @@ int main(int argc, char** argv) {
   // frames but the last.
   Scripted().LogCalls = false;
   Scripted().FrameLimit = 0;
-  NextKind = NextListedKind;
+  NextKind = Replaying ? NextRecordedKind : NextListedKind;
   try {
     PlayGame(options, player);
   } catch (const ScriptedExit& e) {
@@ -279,12 +380,26 @@ int main(int argc, char** argv) {
     std::cerr << "morvelin-sim: the game did not end within " << MaxTurnsAfterScript
               << " turns after the script\n";
     return ExitStuck;
+  } catch (const ReplayMismatch& e) {
+    std::cerr << "morvelin-sim: " << options.ReplayPath << ": " << e.Message << "\n";
+    return ExitMismatch;
   } catch (const ScriptedKeysExhausted&) {
     std::cerr << "morvelin-sim: the game waited for a key that the script does not give\n";
     return ExitStuck;
+  } catch (const UsageError& e) {
+    std::cerr << "morvelin-sim: " << e.Message << "\n";
+    return ExitUsage;
   }
 
   PrintResult(player);
+  if (Replaying) {
+    const std::string difference = CompareClosingFigures(Replayed, player.Turns);
+    if (!difference.empty()) {
+      std::cout.flush();
+      std::cerr << "morvelin-sim: " << options.ReplayPath << ": " << difference << "\n";
+      return ExitMismatch;
+    }
+  }
   if (!options.FinalFramePath.empty()) {
     try {
       WriteFinalFrame(options.FinalFramePath);

@@ -228,7 +228,10 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
   std::vector<std::string_view> words;
   int64_t value;
 
-  if (!in.NextLine(line)) return in.Fail("the file is empty, not a Morvelin recording");
+  if (!in.NextLine(line)) {
+    in.LineNumber = 1;
+    return in.Fail("the file is empty, not a Morvelin recording");
+  }
   words = Words(line);
   if (words.size() != 2 || words[0] != RecordingMagic)
     return in.Fail("not a Morvelin recording (the first line is not \"" +

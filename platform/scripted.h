@@ -73,6 +73,9 @@ struct ScriptedState {
   bool QuitRequested = false;  // makes the next key read or present throw
   // Sets QuitRequested when a key read finds no key left.
   bool QuitWhenKeysRunOut = false;
+  // When not 0: the present that would make PresentCount this number throws
+  // QuitRequest instead, before anything of it is shown.
+  size_t QuitAtPresent = 0;
 };
 
 ScriptedState& Scripted();

@@ -71,8 +71,9 @@ void PlatformTextMode() {
 }
 
 void PlatformPresent(const uint8_t* pixels) {
-  ThrowIfQuit();
   ScriptedState& s = State();
+  if (s.QuitAtPresent != 0 && s.PresentCount + 1 == s.QuitAtPresent) s.QuitRequested = true;
+  ThrowIfQuit();
   Log("Present");
   s.LastFrame.Pixels.assign(pixels, pixels + ScreenBytes);
   s.LastFrame.Palette = s.Palette;

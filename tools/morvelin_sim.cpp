@@ -233,18 +233,24 @@ struct ScriptPlayer {
   // keyboard step, once it has read the codes it had read.
   void AtReplayedPresent() {
     RecordedTurn turn;
-    if (!Cursor.Next(turn)) {
-      if (Replayed.Ending != RecordingEnding::Quit)
-        throw ReplayMismatch{"the recording ends before the game does"};
-      Scripted().QuitRequested = true;
-      return;
-    }
+    if (!Cursor.Next(turn)) throw ReplayMismatch{"the recording ends before the game does"};
     ++Turns;
     ScriptedStepTicks(static_cast<int>(turn.Ticks));
     const uint32_t codes = uint32_t{turn.Taken} + turn.Flushed;
     for (uint32_t i = 0; i < codes; ++i)
       Scripted().Keys.push_back(Replayed.Codes[turn.FirstCode + i]);
     if (turn.Partial) Scripted().QuitWhenKeysRunOut = true;
+    QuitAtNextPresentIfLast();
+  }
+
+  // A game whose stop request came while a frame was being shown: that
+  // present throws.
+  void QuitAtNextPresentIfLast() {
+    ReplayCursor ahead = Cursor;
+    RecordedTurn next;
+    if (Replayed.Ending == RecordingEnding::Quit && !ahead.Next(next) &&
+        (Replayed.Turns.empty() || !Replayed.Turns.back().Partial))
+      Scripted().QuitAtPresent = Scripted().PresentCount + 1;
   }
 
   void AtPresent() {
@@ -279,6 +285,7 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
   SetUpGameScreen();
   Scripted().OnPresent = [&player] { player.AtPresent(); };
   if (Replaying) {
+    player.QuitAtNextPresentIfLast();
     bool quit = false;
     try {
       PlayOneGame();

@@ -24,6 +24,60 @@ void SdlKeepLibrariesLoaded();
 
 // ---------------------------------------------------------------- video
 
+// Where and how big the window is, for remembered settings. 0 (sizes) and
+// -1 (position, display) mean the first start's choice: 1280 x 960 or the
+// largest multiple of 320 x 240 that fits, centred on the primary display.
+struct WindowPlacement {
+  bool Fullscreen = false;
+  int Width = 0;
+  int Height = 0;
+  int X = -1;
+  int Y = -1;
+  int Display = -1;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+// The placement the next PlatformGraphicsMode opens the window with. A size
+// is clamped to the display's usable area and kept at least 320 x 240; a
+// display that is gone (or a position on none) falls back to the primary,
+// centred.
+void SdlVideoSetPlacement(const WindowPlacement& placement);
+// The placement now: fullscreen or not, and the windowed size and position
+// (kept while fullscreen, so that they can be remembered). Before the window
+// is open, the placement last set.
+WindowPlacement SdlVideoPlacement();
+// Grows by one at every change of the placement that the player makes
+// (Alt+Enter, resizing or moving the window).
+uint32_t SdlVideoPlacementSerial();
+
+// The player's display options. The defaults are the game's standard look.
+struct VideoOptions {
+  bool IntegerScaling = false;   // only whole multiples of 320 x 240 (or 320 x 200), letterboxed
+  bool AspectCorrection = true;  // 4:3; off: square pixels (320 x 200 at 8:5)
+  bool VSync = true;             // follow the display's refresh when it reports one
+  friend bool operator==(const VideoOptions&, const VideoOptions&) = default;
+};
+// Set before PlatformGraphicsMode (later, the picture is shown again with
+// them).
+void SdlVideoSetOptions(const VideoOptions& options);
+
+// Shows an indexed image of any size up to 720 x 400 through its own 256
+// colours (0x00RRGGBB), at the game picture's place (4:3, letterboxed). It
+// stays shown, and is shown again after an expose or a resize, until the
+// next PlatformPresent or SdlVideoShowImage. Both are copied.
+void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours);
+// An overlay over whatever is shown (the game's frame or the image above),
+// drawn by the platform and never into the game's buffers: `width` x
+// `height` values in the game picture's 320 x 200 pixels (at most that),
+// centred on the picture and scaled with it; 0 lets the picture show
+// through, 1 darkens it (a backdrop), 2 is bright white. Null removes it.
+// Setting or removing it shows the last picture again at once (the game may
+// be paused and presenting nothing).
+void SdlVideoSetOverlay(const uint8_t* mask, int width, int height);
+// The 64000 indices last presented, and the 768 colour registers (6-bit
+// red, green, blue per index).
+const uint8_t* SdlVideoLastFrame();
+const uint8_t* SdlVideoColourRegisters();
+
 void SdlVideoWindowEvent(const SDL_WindowEvent& event);
 // The renderer lost its render targets (or, with `device`, every texture).
 void SdlVideoRenderReset(bool device);
@@ -39,13 +93,25 @@ uint64_t SdlVideoReshowWait();
 // Closes the window (text mode, or the end of the program).
 void SdlVideoClose();
 
-// For the benchmark: the conversion of a frame through the colour table into
-// the locked streaming texture, without rendering or presenting it.
+// How frames reach the window: "cpu" (the processor scales into the
+// window's own pixels, no OpenGL) or "gpu" (SDL's renderer scales). Chosen
+// when the window opens: by MORVELIN_PRESENT=cpu or gpu when set, otherwise
+// "cpu" when the renderer would be a software one.
+const char* SdlVideoPath();
+// For the benchmark: a frame put into the window's pixels (cpu: through the
+// colour table and scaled into the window surface; gpu: through the colour
+// table into the streaming texture), without pacing or presenting it.
 void SdlVideoUploadFrame(const uint8_t* pixels);
-// Whether the renderer presents with vertical sync, and its name.
+// Whether presents wait for vertical sync, and the renderer's name ("window
+// surface" on the cpu path).
 bool SdlVideoHasVSync();
 const char* SdlVideoRendererName();
-// The window and its renderer while in graphics mode (for tests).
+// For tests: the colour (0xRRGGBB) the window shows at (x, y) of its
+// output, and the output's size in pixels.
+uint32_t SdlVideoShownPixel(int x, int y);
+void SdlVideoOutputSize(int* width, int* height);
+// The window and (gpu path only, else null) its renderer while in graphics
+// mode (for tests).
 SDL_Window* SdlVideoWindow();
 SDL_Renderer* SdlVideoRenderer();
 

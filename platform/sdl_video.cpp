@@ -1,58 +1,112 @@
 // The real platform's display: a window titled "Morvelin" showing the
 // 320 x 200 frame at 4:3, letterboxed, with sharp and even pixels; the 256
-// colour registers; presents paced to the display's refresh.
+// colour registers; presents on absolute deadlines, one per display refresh
+// with vertical sync, otherwise at the retrace rate.
 //
-// A frame goes through the colour table straight into a locked streaming
-// texture (one pass), is scaled up by whole numbers with nearest sampling
-// into an intermediate texture and from there smoothly onto its place in
-// the window (Chocolate Doom's "smooth pixel scaling").
+// Two ways to the window, with the same look:
+// - cpu: the palette lookup and the scaling in one pass straight into the
+//   window's own pixels (SDL's window surface, shared memory under X11),
+//   writing only the part of the picture that changed; no OpenGL at all.
+//   Taken when the renderer would be a software one (Mesa's llvmpipe,
+//   softpipe or swrast, or SDL's software renderer), where every pixel the
+//   GPU path scales costs processor time.
+// - gpu: the frame through the colour table into a streaming texture, scaled
+//   up by whole numbers with nearest sampling into an intermediate texture
+//   and from there smoothly onto its place (Chocolate Doom's "smooth pixel
+//   scaling"); a frame identical to the last is neither converted nor drawn.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/colour_table.h"
 #include "platform/platform.h"
+#include "platform/present_pacer.h"
 #include "platform/retrace_clock.h"
 #include "platform/screen_fit.h"
 #include "platform/sdl_platform.h"
+#include "platform/surface_scaler.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr Clock::duration kRetracePeriod =
-    std::chrono::nanoseconds(RetracePeriodNumerator / RetracePeriodDenominator);
+
+enum class Path { Cpu, Gpu };
 
 struct VideoState {
   SDL_Window* Window = nullptr;
-  SDL_Renderer* Renderer = nullptr;
-  SDL_Texture* Frame = nullptr;     // 320 x 200 streaming, TextureFormat, nearest sampling
-  SDL_Texture* Upscaled = nullptr;  // whole multiple of 320 x 200, render target, linear
-  Upscale UpscaledSize;
-  int MaxTextureWidth = 0;
-  int MaxTextureHeight = 0;
-  bool Targets = false;  // the renderer can draw into textures
+  Path Way = Path::Gpu;
   bool VSync = false;
   bool Fullscreen = false;
   const char* RendererName = "";
-  // The frame texture's pixel format and the colour table's byte order.
-  Uint32 TextureFormat = SDL_PIXELFORMAT_ARGB8888;
-  PixelOrder Order = PixelOrder::Argb;
-  uint8_t Dac[768] = {};  // the colour registers, 6-bit components
+  PixelOrder Order = PixelOrder::Argb;  // of Table and ImageTable
 
-  // The display's refresh period (the mode 13h retrace when unknown): the
-  // shortest time between two presents without vertical sync.
-  Clock::duration Refresh = kRetracePeriod;
+  // The gpu path.
+  SDL_Renderer* Renderer = nullptr;
+  SDL_Texture* Frame = nullptr;  // the picture's size, streaming, nearest sampling
+  int FrameW = 0, FrameH = 0;
+  SDL_Texture* Upscaled = nullptr;  // whole multiple of the picture, render target, linear
+  Upscale UpscaledSize;
+  int UpscaledForW = 0, UpscaledForH = 0;  // the picture size it was made for
+  bool UpscaledCurrent = false;            // holds the Frame texture's picture
+  int MaxTextureWidth = 0;
+  int MaxTextureHeight = 0;
+  bool Targets = false;  // the renderer can draw into textures
+  Uint32 TextureFormat = SDL_PIXELFORMAT_ARGB8888;
+  bool FrameCurrent = false;  // Frame holds the picture through the current colours
+
+  // The cpu path.
+  SDL_Surface* Surface = nullptr;  // the window surface last drawn into
+  SDL_Surface* Shadow = nullptr;   // ARGB8888 copy when the surface has another format
+  bool SurfaceCurrent = false;     // holds the whole picture as it should look
+  ScalePlan Plan;
+  ScaleScratch Scratch;
+  ScreenRect Pending;       // drawn but not yet sent to the screen
+  bool PendingAll = false;  // the whole window waits to be sent
+
+  uint8_t Dac[768] = {};                            // the colour registers, 6-bit components
+  uint32_t Table[256] = {};                         // the registers as pixels in Order
+  alignas(16) uint8_t LastFrame[ScreenBytes] = {};  // the indices presented last
+
+  // An image shown instead of the frame.
+  bool ImageShown = false;
+  int ImageW = 0, ImageH = 0;
+  uint8_t Image[MaxPictureWidth * MaxPictureHeight] = {};
+  uint32_t ImageColours[256] = {};  // 0x00RRGGBB as given
+  uint32_t ImageTable[256] = {};    // in Order
+
+  // The overlay.
+  bool OverlayOn = false;
+  int MaskW = 0, MaskH = 0;
+  uint8_t Mask[ScreenBytes] = {};
+
+  // Pacing. Refresh is the display's refresh period (the retrace period
+  // when unknown): the shortest time between two re-shows.
+  int RefreshHz = 0;
+  Clock::duration Refresh = std::chrono::nanoseconds(RetracePeriodNanos);
+  PresentPacer Pacer;
   Clock::time_point LastPresent{};
   bool ReshowPending = false;
   bool Presenting = false;  // inside PlatformPresent, which shows a new frame anyway
+  std::FILE* FrameLog = nullptr;
 
-  uint32_t Table[256] = {};  // the colour registers as pixels of TextureFormat
-  alignas(16) uint8_t LastFrame[ScreenBytes] = {};  // the indices shown last
-  bool FrameCurrent = false;  // Frame holds LastFrame through the current Table
+  // Placement and options.
+  WindowPlacement Wanted;
+  WindowPlacement Windowed;  // the windowed geometry, kept while fullscreen
+  uint32_t Serial = 0;
+  VideoOptions Options;
 };
 VideoState v;
+
+RetraceNanos NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+FitOptions Fit() { return FitOptions{v.Options.IntegerScaling, v.Options.AspectCorrection}; }
 
 bool Visible() {
   if (v.Window == nullptr) return false;
@@ -60,83 +114,266 @@ bool Visible() {
   return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
+uint32_t PackRgb(PixelOrder order, uint32_t rgb) {
+  const uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+  return order == PixelOrder::Argb ? 0xFF000000u | r << 16 | g << 8 | b
+                                   : 0xFF000000u | b << 16 | g << 8 | r;
+}
+
+void SetRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  v.Dac[3 * index] = red;
+  v.Dac[3 * index + 1] = green;
+  v.Dac[3 * index + 2] = blue;
+  v.Table[index] = PackDac(v.Order, red, green, blue);
+}
+
+void SetOrder(PixelOrder order) {
+  v.Order = order;
+  for (int i = 0; i < 256; ++i) {
+    SetRegister(i, v.Dac[3 * i], v.Dac[3 * i + 1], v.Dac[3 * i + 2]);
+    v.ImageTable[i] = PackRgb(order, v.ImageColours[i]);
+  }
+}
+
+// What the window is to show now.
+IndexedPicture CurrentPicture() {
+  IndexedPicture p;
+  if (v.ImageShown) {
+    p.Indices = v.Image;
+    p.Width = v.ImageW;
+    p.Height = v.ImageH;
+    p.Table = v.ImageTable;
+  } else {
+    p.Indices = v.LastFrame;
+    p.Width = ScreenWidth;
+    p.Height = ScreenHeight;
+    p.Table = v.Table;
+  }
+  if (v.OverlayOn) {
+    p.Mask = v.Mask;
+    p.MaskWidth = v.MaskW;
+    p.MaskHeight = v.MaskH;
+  }
+  return p;
+}
+
+// The picture changed as a whole (colours, overlay, image, options).
+void PictureChanged() {
+  v.FrameCurrent = false;
+  v.UpscaledCurrent = false;
+  v.SurfaceCurrent = false;
+}
+
+void LogPresent(bool changed) {
+  if (v.FrameLog)
+    std::fprintf(v.FrameLog, "%lld %d\n", static_cast<long long>(NowNanos()), changed);
+}
+
+// ---------------------------------------------------------------- the cpu path
+
+void FreeShadow() {
+  if (v.Shadow) SDL_FreeSurface(v.Shadow);
+  v.Shadow = nullptr;
+}
+
+// The window surface, fetched again after a resize; false when there is
+// none (minimised, or the driver has none).
+bool AcquireSurface() {
+  SDL_Surface* s = SDL_GetWindowSurface(v.Window);
+  if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
+  if (s != v.Surface || s->w != v.Plan.OutputWidth || s->h != v.Plan.OutputHeight) {
+    v.Surface = s;
+    v.SurfaceCurrent = false;
+    FreeShadow();
+    const SDL_PixelFormat* f = s->format;
+    PixelOrder order = v.Order;
+    bool direct = f->BytesPerPixel == 4;
+    if (direct && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu) {
+      order = PixelOrder::Argb;
+    } else if (direct && f->Rmask == 0x000000FFu && f->Gmask == 0x0000FF00u &&
+               f->Bmask == 0x00FF0000u) {
+      order = PixelOrder::Abgr;
+    } else {
+      direct = false;
+      order = PixelOrder::Argb;
+      v.Shadow = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (v.Shadow == nullptr) return false;
+    }
+    if (order != v.Order) SetOrder(order);
+  }
+  return true;
+}
+
+void AddPending(const ScreenRect& r) {
+  if (r.W <= 0 || r.H <= 0) return;
+  if (v.Pending.W == 0) {
+    v.Pending = r;
+    return;
+  }
+  const int x0 = std::min(v.Pending.X, r.X), y0 = std::min(v.Pending.Y, r.Y);
+  const int x1 = std::max(v.Pending.X + v.Pending.W, r.X + r.W);
+  const int y1 = std::max(v.Pending.Y + v.Pending.H, r.Y + r.H);
+  v.Pending = ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Draws the picture's `region` (the whole picture, bars included, when the
+// surface is not current or W = 0) into the window surface.
+void DrawCpu(const ScreenRect& region) {
+  if (!AcquireSurface()) return;
+  IndexedPicture picture = CurrentPicture();
+  SDL_Surface* target = v.Shadow ? v.Shadow : v.Surface;
+  if (v.Plan.PictureWidth != picture.Width || v.Plan.PictureHeight != picture.Height ||
+      v.Plan.OutputWidth != target->w || v.Plan.OutputHeight != target->h) {
+    v.Plan = PlanPictureScale(picture.Width, picture.Height, target->w, target->h, Fit());
+    v.SurfaceCurrent = false;
+  }
+  const bool whole = !v.SurfaceCurrent || region.W == 0;
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  PixelTarget pixels{target->pixels, static_cast<size_t>(target->pitch), target->w, target->h};
+  if (whole) {
+    FillLetterbox(v.Plan, pixels, PackRgb(v.Order, 0));
+    DrawPicture(picture, v.Plan, pixels, v.Scratch);
+    v.PendingAll = true;
+  } else {
+    AddPending(DrawPicture(picture, v.Plan, pixels, v.Scratch, region));
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  v.SurfaceCurrent = true;
+}
+
+// Sends what was drawn to the screen.
+void ShowCpu() {
+  if (v.Surface == nullptr) return;
+  if (v.PendingAll) {
+    if (v.Shadow) SDL_BlitSurface(v.Shadow, nullptr, v.Surface, nullptr);
+    SDL_UpdateWindowSurface(v.Window);
+  } else if (v.Pending.W > 0) {
+    SDL_Rect r{v.Pending.X, v.Pending.Y, v.Pending.W, v.Pending.H};
+    if (v.Shadow) {
+      SDL_Rect to = r;
+      SDL_BlitSurface(v.Shadow, &r, v.Surface, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(v.Window, &r, 1);
+  }
+  v.PendingAll = false;
+  v.Pending = ScreenRect{};
+}
+
+// ---------------------------------------------------------------- the gpu path
+
 void DestroyTextures() {
   if (v.Upscaled) SDL_DestroyTexture(v.Upscaled);
   if (v.Frame) SDL_DestroyTexture(v.Frame);
   v.Upscaled = nullptr;
   v.Frame = nullptr;
+  v.FrameW = v.FrameH = 0;
   v.FrameCurrent = false;
+  v.UpscaledCurrent = false;
 }
 
-bool CreateFrameTexture() {
-  v.Frame = SDL_CreateTexture(v.Renderer, v.TextureFormat, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                              ScreenHeight);
-  if (v.Frame == nullptr) return false;
-  SDL_SetTextureScaleMode(v.Frame, SDL_ScaleModeNearest);
+bool CreateFrameTexture(int width, int height) {
+  if (v.Frame) SDL_DestroyTexture(v.Frame);
+  v.Frame =
+      SDL_CreateTexture(v.Renderer, v.TextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
   v.FrameCurrent = false;
+  v.UpscaledCurrent = false;
+  if (v.Frame == nullptr) {
+    v.FrameW = v.FrameH = 0;
+    return false;
+  }
+  v.FrameW = width;
+  v.FrameH = height;
+  SDL_SetTextureScaleMode(v.Frame, SDL_ScaleModeNearest);
   return true;
 }
 
 // The intermediate texture for a place of the given size; none (the frame
 // is then scaled directly) when the renderer cannot draw into textures.
-void EnsureUpscaled(const ScreenRect& place) {
+void EnsureUpscaled(const ScreenRect& place, int pictureW, int pictureH) {
   if (!v.Targets) return;
-  Upscale want = ChooseUpscale(place.W, place.H, v.MaxTextureWidth, v.MaxTextureHeight);
-  if (v.Upscaled && want == v.UpscaledSize) return;
+  Upscale want =
+      ChooseUpscale(place.W, place.H, v.MaxTextureWidth, v.MaxTextureHeight, pictureW, pictureH);
+  if (v.Upscaled && want == v.UpscaledSize && v.UpscaledForW == pictureW &&
+      v.UpscaledForH == pictureH) {
+    return;
+  }
   if (v.Upscaled) SDL_DestroyTexture(v.Upscaled);
   v.Upscaled = SDL_CreateTexture(v.Renderer, v.TextureFormat, SDL_TEXTUREACCESS_TARGET,
-                                 ScreenWidth * want.X, ScreenHeight * want.Y);
+                                 pictureW * want.X, pictureH * want.Y);
   v.UpscaledSize = want;
+  v.UpscaledForW = pictureW;
+  v.UpscaledForH = pictureH;
+  v.UpscaledCurrent = false;
   if (v.Upscaled) SDL_SetTextureScaleMode(v.Upscaled, SDL_ScaleModeLinear);
 }
 
-// Puts `indices` (or, when null, the last frame again) through the colour
-// table into the streaming texture.
-void Upload(const uint8_t* indices) {
-  if (v.Frame == nullptr && !CreateFrameTexture()) return;
+// Puts the current picture through its colour table into the streaming
+// texture.
+void UploadGpu() {
+  IndexedPicture picture = CurrentPicture();
+  if ((v.Frame == nullptr || v.FrameW != picture.Width || v.FrameH != picture.Height) &&
+      !CreateFrameTexture(picture.Width, picture.Height)) {
+    return;
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(v.Frame, nullptr, &pixels, &pitch) != 0) return;
   // Plain copies of what the lock handed out: GCC's dangling-pointer check
   // otherwise mistakes the two locals for pointers that escape.
-  void* const destination = pixels;
+  auto* const destination = static_cast<uint8_t*>(pixels);
   const size_t stride = static_cast<size_t>(pitch);
-  if (indices != nullptr) {
-    ConvertFrame(indices, v.Table, destination, stride, v.LastFrame);
-  } else {
+  if (!v.ImageShown && !v.OverlayOn) {
     ConvertFrame(v.LastFrame, v.Table, destination, stride);
+  } else {
+    for (int y = 0; y < picture.Height; ++y) {
+      ComposePictureRow(picture, y, reinterpret_cast<uint32_t*>(destination + y * stride));
+    }
   }
   SDL_UnlockTexture(v.Frame);
   v.FrameCurrent = true;
+  v.UpscaledCurrent = false;
 }
 
 // Draws the frame texture into the window's back buffer.
-void Render() {
-  if (!v.FrameCurrent) Upload(nullptr);
+void RenderGpu() {
+  if (!v.FrameCurrent) UploadGpu();
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(v.Renderer, &width, &height) != 0) {
     SDL_GetWindowSize(v.Window, &width, &height);
   }
-  ScreenRect place = FitPicture(width, height);
+  const int pw = v.FrameW > 0 ? v.FrameW : ScreenWidth;
+  const int ph = v.FrameH > 0 ? v.FrameH : ScreenHeight;
+  ScreenRect place = FitPicture(width, height, Fit(), pw, ph);
   SDL_SetRenderDrawColor(v.Renderer, 0, 0, 0, 255);
   if (place.W == 0 || v.Frame == nullptr) {
     SDL_RenderClear(v.Renderer);
     return;
   }
-  EnsureUpscaled(place);
+  EnsureUpscaled(place, pw, ph);
   SDL_Texture* source = v.Frame;
-  if (v.Upscaled && SDL_SetRenderTarget(v.Renderer, v.Upscaled) == 0) {
-    SDL_RenderCopy(v.Renderer, v.Frame, nullptr, nullptr);
-    SDL_SetRenderTarget(v.Renderer, nullptr);
-    source = v.Upscaled;
+  if (v.Upscaled) {
+    if (v.UpscaledCurrent) {
+      source = v.Upscaled;
+    } else if (SDL_SetRenderTarget(v.Renderer, v.Upscaled) == 0) {
+      SDL_RenderCopy(v.Renderer, v.Frame, nullptr, nullptr);
+      SDL_SetRenderTarget(v.Renderer, nullptr);
+      source = v.Upscaled;
+      v.UpscaledCurrent = true;
+    }
   }
   SDL_RenderClear(v.Renderer);
   SDL_Rect dst{place.X, place.Y, place.W, place.H};
   SDL_RenderCopy(v.Renderer, source, nullptr, &dst);
 }
 
+// ---------------------------------------------------------------- showing
+
 void PresentNow() {
-  SDL_RenderPresent(v.Renderer);
+  if (v.Way == Path::Cpu) {
+    ShowCpu();
+  } else {
+    SDL_RenderPresent(v.Renderer);
+  }
   v.LastPresent = Clock::now();
   v.ReshowPending = false;
 }
@@ -146,11 +383,16 @@ void Reshow() {
     v.ReshowPending = false;  // showing the window again brings an expose
     return;
   }
-  Render();
+  if (v.Way == Path::Cpu) {
+    DrawCpu(ScreenRect{});
+  } else {
+    RenderGpu();
+  }
   PresentNow();
+  LogPresent(true);
 }
 
-// A palette write or an expose: the last frame again, at once unless the
+// A palette write or an expose: the last picture again, at once unless the
 // display has not had a refresh since the last present; then as soon as it
 // has (the next key check, key wait or present), so that a burst of palette
 // writes costs one present.
@@ -163,13 +405,6 @@ void RequestReshow() {
   }
 }
 
-void SetRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
-  v.Dac[3 * index] = red;
-  v.Dac[3 * index + 1] = green;
-  v.Dac[3 * index + 2] = blue;
-  v.Table[index] = PackDac(v.Order, red, green, blue);
-}
-
 // The byte order the renderer takes quickest. Measured under Xvfb with Mesa:
 // SDL's "opengl" renderer uploads ABGR8888 five times faster than ARGB8888
 // (17 against 97 microseconds a frame); "opengles2" and "software" take
@@ -177,23 +412,44 @@ void SetRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
 void ChooseTextureFormat() {
   bool gl = std::strcmp(v.RendererName, "opengl") == 0;
   v.TextureFormat = gl ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
-  v.Order = gl ? PixelOrder::Abgr : PixelOrder::Argb;
-  for (int i = 0; i < 256; ++i) SetRegister(i, v.Dac[3 * i], v.Dac[3 * i + 1], v.Dac[3 * i + 2]);
+  SetOrder(gl ? PixelOrder::Abgr : PixelOrder::Argb);
 }
 
-void ReadRefreshRate() {
-  v.Refresh = kRetracePeriod;
+int DisplayRefreshHz() {
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(v.Window);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    v.Refresh = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::nanoseconds(1000000000LL / mode.refresh_rate));
+    return mode.refresh_rate;
   }
+  return 0;
+}
+
+// Whether presents are to wait for vertical sync at the display's rate.
+bool WantVSync() {
+  return v.Way == Path::Gpu && v.Options.VSync && RefreshWorthSyncing(v.RefreshHz);
+}
+
+void ApplyPacing() {
+  v.RefreshHz = DisplayRefreshHz();
+  v.Refresh = std::chrono::nanoseconds(RetracePeriodNanos);
+  if (RefreshWorthSyncing(v.RefreshHz)) {
+    v.Refresh = std::chrono::nanoseconds(1'000'000'000LL / v.RefreshHz);
+  }
+  if (v.Renderer) {
+    const bool want = WantVSync();
+    if (want != v.VSync && SDL_RenderSetVSync(v.Renderer, want ? 1 : 0) == 0) v.VSync = want;
+  }
+  v.Pacer.SetPeriod(PresentPeriod(v.VSync, v.RefreshHz));
 }
 
 bool EnvironmentHas(const char* name) {
   const char* value = SDL_getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+bool EnvironmentIs(const char* name, const char* value) {
+  const char* set = SDL_getenv(name);
+  return set != nullptr && SDL_strcasecmp(set, value) == 0;
 }
 
 // Starts SDL's video on a real display. Without an X11 or Wayland session
@@ -217,6 +473,131 @@ void StartVideo() {
   }
 }
 
+// Whether the renderer draws in software: SDL's own software renderer, or
+// OpenGL on one of Mesa's software rasterisers (which SDL counts as
+// accelerated).
+bool SoftwareRenderer(const SDL_RendererInfo& info) {
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (std::strstr(name, soft) != nullptr) return true;
+  }
+  return false;
+}
+
+bool CreateRenderer() {
+  Uint32 flags = SDL_RENDERER_ACCELERATED | (WantVSync() ? SDL_RENDERER_PRESENTVSYNC : 0);
+  v.Renderer = SDL_CreateRenderer(v.Window, -1, flags);
+  if (v.Renderer == nullptr) v.Renderer = SDL_CreateRenderer(v.Window, -1, 0);
+  return v.Renderer != nullptr;
+}
+
+void ReadRendererInfo() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(v.Renderer, &info) == 0) {
+    v.VSync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    v.Targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    v.MaxTextureWidth = info.max_texture_width;
+    v.MaxTextureHeight = info.max_texture_height;
+    v.RendererName = info.name;
+  }
+}
+
+// The window surface without OpenGL underneath (SDL would otherwise show
+// it through a renderer of its own).
+bool StartCpuPath() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  v.Surface = nullptr;
+  v.Plan = ScalePlan{};
+  if (!AcquireSurface()) return false;
+  v.Way = Path::Cpu;
+  v.VSync = false;
+  v.RendererName = "window surface";
+  return true;
+}
+
+// Picks the way to the window (see the top of this file).
+void ChoosePath() {
+  v.Way = Path::Gpu;
+  const bool cpu = EnvironmentIs("MORVELIN_PRESENT", "cpu");
+  const bool gpu = EnvironmentIs("MORVELIN_PRESENT", "gpu");
+  if (cpu && StartCpuPath()) return;
+  if (!CreateRenderer()) {
+    if (StartCpuPath()) return;
+    SdlNoDisplay(SDL_GetError());
+  }
+  SDL_RendererInfo info;
+  if (!gpu && SDL_GetRendererInfo(v.Renderer, &info) == 0 && SoftwareRenderer(info)) {
+    SDL_DestroyRenderer(v.Renderer);
+    v.Renderer = nullptr;
+    if (StartCpuPath()) return;
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    if (!CreateRenderer()) SdlNoDisplay(SDL_GetError());
+  }
+  v.Way = Path::Gpu;
+  ReadRendererInfo();
+  ChooseTextureFormat();
+  if (!CreateFrameTexture(ScreenWidth, ScreenHeight)) SdlNoDisplay(SDL_GetError());
+}
+
+// Whether a window at (x, y) of `size` would be on some display.
+bool OnSomeDisplay(int x, int y, const WindowSize& size) {
+  SDL_Rect window{x, y, size.W, size.H};
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect bounds, overlap;
+    if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &overlap) &&
+        overlap.w >= 64 && overlap.h >= 64) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Keeps the windowed geometry; counts a change the player made.
+void TrackPlacement() {
+  if (v.Window == nullptr) return;
+  WindowPlacement now = v.Windowed;
+  now.Fullscreen = v.Fullscreen;
+  if (!v.Fullscreen) {
+    SDL_GetWindowSize(v.Window, &now.Width, &now.Height);
+    SDL_GetWindowPosition(v.Window, &now.X, &now.Y);
+  }
+  now.Display = SDL_GetWindowDisplayIndex(v.Window);
+  if (now != v.Windowed) {
+    v.Windowed = now;
+    ++v.Serial;
+  }
+}
+
+bool SetFullscreen(bool want) {
+  if (SDL_SetWindowFullscreen(v.Window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return false;
+  }
+  v.Fullscreen = want;
+  SDL_ShowCursor(want ? SDL_DISABLE : SDL_ENABLE);
+  v.SurfaceCurrent = false;
+  return true;
+}
+
+void OpenFrameLog() {
+  const char* path = SDL_getenv("MORVELIN_FRAME_LOG");
+  if (path == nullptr || *path == '\0' || v.FrameLog != nullptr) return;
+  v.FrameLog = std::fopen(path, "w");
+  if (v.FrameLog == nullptr) return;
+  // A line at a time, so that a reader counting lines sees every frame.
+  std::setvbuf(v.FrameLog, nullptr, _IOLBF, 4096);
+  std::fprintf(v.FrameLog, "# %s path, %s, vsync %s, refresh %d Hz\n", SdlVideoPath(),
+               v.RendererName, v.VSync ? "on" : "off", v.RefreshHz);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- platform.h
@@ -230,35 +611,42 @@ void PlatformGraphicsMode() {
   // Controllers are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+  const WindowPlacement& want = v.Wanted;
+  int display = want.Display;
+  if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = 0;
   SDL_Rect usable{0, 0, 0, 0};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  WindowSize size = DefaultWindowSize(usable.w, usable.h);
-  v.Window = SDL_CreateWindow("Morvelin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.W,
-                              size.H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_GetDisplayUsableBounds(display, &usable);
+  WindowSize size = want.Width > 0 && want.Height > 0
+                        ? ClampWindowSize(want.Width, want.Height, usable.w, usable.h)
+                        : DefaultWindowSize(usable.w, usable.h);
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  int y = x;
+  if (want.X != -1 && want.Y != -1 && OnSomeDisplay(want.X, want.Y, size)) {
+    x = want.X;
+    y = want.Y;
+  }
+  v.Window = SDL_CreateWindow("Morvelin", x, y, size.W, size.H,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (v.Window == nullptr) SdlNoDisplay(SDL_GetError());
   SDL_SetWindowMinimumSize(v.Window, 320, 240);
 
-  v.Renderer =
-      SDL_CreateRenderer(v.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (v.Renderer == nullptr) v.Renderer = SDL_CreateRenderer(v.Window, -1, 0);
-  if (v.Renderer == nullptr) SdlNoDisplay(SDL_GetError());
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(v.Renderer, &info) == 0) {
-    v.VSync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    v.Targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    v.MaxTextureWidth = info.max_texture_width;
-    v.MaxTextureHeight = info.max_texture_height;
-    v.RendererName = info.name;
-  }
-  ChooseTextureFormat();
-  if (!CreateFrameTexture()) SdlNoDisplay(SDL_GetError());
-  ReadRefreshRate();
+  v.RefreshHz = DisplayRefreshHz();
+  ChoosePath();
+  v.Pacer = PresentPacer{};
+  ApplyPacing();
   v.Fullscreen = false;
   SDL_ShowCursor(SDL_ENABLE);
+  v.Windowed = WindowPlacement{false, size.W, size.H, -1, -1, display};
+  SDL_GetWindowPosition(v.Window, &v.Windowed.X, &v.Windowed.Y);
+  if (want.Fullscreen) SetFullscreen(true);
+  v.Windowed.Fullscreen = v.Fullscreen;
   SDL_StartTextInput();
   SdlKeepLibrariesLoaded();
+  OpenFrameLog();
 
   // The mode switch leaves a black screen: the last frame (all index 0).
+  v.ImageShown = false;
+  PictureChanged();
   v.LastPresent = Clock::now() - v.Refresh;
   Reshow();
 }
@@ -269,53 +657,160 @@ void PlatformPresent(const uint8_t* pixels) {
   v.Presenting = true;
   SdlInputPump();
   v.Presenting = false;
+  const bool reshow = v.ReshowPending;
   v.ReshowPending = false;
   if (PlatformQuitRequested()) throw QuitRequest{};
   if (v.Window == nullptr) return;
-  // At most one present per display refresh: vertical sync waits by itself
-  // (the sleep only guards against a driver that does not); without it the
-  // sleep paces the presents.
-  Clock::duration gap = v.VSync ? v.Refresh / 2 : v.Refresh;
-  if (!Visible()) {
-    std::memcpy(v.LastFrame, pixels, ScreenBytes);
-    v.FrameCurrent = false;
-    std::this_thread::sleep_until(v.LastPresent + v.Refresh);
-    v.LastPresent = Clock::now();
-    v.ReshowPending = false;
-    return;
+
+  // What changed since the picture last shown.
+  ScreenRect changed;
+  bool whole = reshow || v.ImageShown;
+  if (v.ImageShown) {
+    v.ImageShown = false;
+    PictureChanged();
   }
-  Upload(pixels);
-  Render();
-  std::this_thread::sleep_until(v.LastPresent + gap);
-  PresentNow();
+  if (whole) {
+    changed = ScreenRect{0, 0, ScreenWidth, ScreenHeight};
+  } else {
+    changed = ChangedRegion(v.LastFrame, pixels, ScreenWidth, ScreenHeight);
+  }
+  if (changed.W > 0) std::memcpy(v.LastFrame, pixels, ScreenBytes);
+  const bool visible = Visible();
+  const bool draw = visible && (changed.W > 0 || whole);
+  if (!visible && (changed.W > 0 || whole)) PictureChanged();  // drawn whole once shown again
+  if (draw) {
+    if (v.Way == Path::Cpu) {
+      DrawCpu(whole ? ScreenRect{} : changed);
+    } else {
+      v.FrameCurrent = false;
+      RenderGpu();
+    }
+  }
+  // On the next deadline: sleeps, never spins; vertical sync (when on) waits
+  // in the present itself.
+  RetraceNanos wake = v.Pacer.WakeTime(NowNanos());
+  RetraceNanos now = NowNanos();
+  if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
+  if (draw) {
+    PresentNow();
+  } else {
+    v.LastPresent = Clock::now();
+  }
+  if (visible) LogPresent(draw);
+  v.Pacer.Presented(NowNanos());
 }
 
 void PlatformSetColour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   SetRegister(index, red, green, blue);
-  v.FrameCurrent = false;
+  if (v.ImageShown) return;  // the image has colours of its own
+  PictureChanged();
   RequestReshow();
 }
 
 void PlatformSetPalette(const uint8_t* rgb) {
   for (int i = 0; i < 256; ++i) SetRegister(i, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-  v.FrameCurrent = false;
+  if (v.ImageShown) return;
+  PictureChanged();
   RequestReshow();
 }
 
 // ---------------------------------------------------------------- sdl_platform.h
 
+void SdlVideoSetPlacement(const WindowPlacement& placement) { v.Wanted = placement; }
+
+WindowPlacement SdlVideoPlacement() {
+  if (v.Window == nullptr) return v.Wanted;
+  WindowPlacement p = v.Windowed;
+  p.Fullscreen = v.Fullscreen;
+  return p;
+}
+
+uint32_t SdlVideoPlacementSerial() { return v.Serial; }
+
+void SdlVideoSetOptions(const VideoOptions& options) {
+  if (options == v.Options) return;
+  v.Options = options;
+  if (v.Window == nullptr) return;
+  v.Plan = ScalePlan{};
+  PictureChanged();
+  ApplyPacing();
+  RequestReshow();
+}
+
+void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours) {
+  if (indices == nullptr || colours == nullptr || width <= 0 || height <= 0) return;
+  width = std::min(width, MaxPictureWidth);
+  height = std::min(height, MaxPictureHeight);
+  v.ImageW = width;
+  v.ImageH = height;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(v.Image + y * width, indices + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width));
+  }
+  for (int i = 0; i < 256; ++i) {
+    v.ImageColours[i] = colours[i] & 0x00FFFFFFu;
+    v.ImageTable[i] = PackRgb(v.Order, v.ImageColours[i]);
+  }
+  v.ImageShown = true;
+  PictureChanged();
+  if (v.Window == nullptr) return;
+  // An image is shown at once, even right after a present.
+  if (Visible()) {
+    Reshow();
+  } else {
+    v.ReshowPending = true;
+  }
+}
+
+void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
+  if (mask == nullptr || width <= 0 || height <= 0) {
+    if (!v.OverlayOn) return;
+    v.OverlayOn = false;
+  } else {
+    width = std::min(width, ScreenWidth);
+    height = std::min(height, ScreenHeight);
+    v.MaskW = width;
+    v.MaskH = height;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(v.Mask + y * width, mask + static_cast<size_t>(y) * width,
+                  static_cast<size_t>(width));
+    }
+    v.OverlayOn = true;
+  }
+  PictureChanged();
+  if (v.Window == nullptr) return;
+  if (Visible()) {
+    Reshow();
+  } else {
+    v.ReshowPending = true;
+  }
+}
+
+const uint8_t* SdlVideoLastFrame() { return v.LastFrame; }
+const uint8_t* SdlVideoColourRegisters() { return v.Dac; }
+
 void SdlVideoWindowEvent(const SDL_WindowEvent& event) {
   if (v.Window == nullptr || event.windowID != SDL_GetWindowID(v.Window)) return;
   switch (event.event) {
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      ReadRefreshRate();
+      ApplyPacing();
+      TrackPlacement();
       RequestReshow();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      v.SurfaceCurrent = false;
+      TrackPlacement();
+      RequestReshow();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      TrackPlacement();
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+      v.SurfaceCurrent = false;
       RequestReshow();
       break;
     default:
@@ -327,18 +822,18 @@ void SdlVideoRenderReset(bool device) {
   if (v.Renderer == nullptr) return;
   if (device) {
     DestroyTextures();
-    CreateFrameTexture();
+    CreateFrameTexture(ScreenWidth, ScreenHeight);
   }
-  // The intermediate texture is drawn again from the frame at every show.
+  // The intermediate texture is drawn again from the frame.
+  v.UpscaledCurrent = false;
   RequestReshow();
 }
 
 void SdlVideoToggleFullscreen() {
   if (v.Window == nullptr) return;
-  bool want = !v.Fullscreen;
-  if (SDL_SetWindowFullscreen(v.Window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-  v.Fullscreen = want;
-  SDL_ShowCursor(want ? SDL_DISABLE : SDL_ENABLE);
+  if (!SetFullscreen(!v.Fullscreen)) return;
+  v.Windowed.Fullscreen = v.Fullscreen;
+  ++v.Serial;
   RequestReshow();
 }
 
@@ -358,18 +853,73 @@ void SdlVideoClose() {
   SdlInputClose();
   SDL_StopTextInput();
   DestroyTextures();
-  SDL_DestroyRenderer(v.Renderer);
+  FreeShadow();
+  if (v.Renderer) SDL_DestroyRenderer(v.Renderer);
   SDL_DestroyWindow(v.Window);
   v.Renderer = nullptr;
   v.Window = nullptr;
+  v.Surface = nullptr;
+  v.Plan = ScalePlan{};
   v.ReshowPending = false;
   v.Fullscreen = false;
+  if (v.FrameLog) std::fclose(v.FrameLog);
+  v.FrameLog = nullptr;
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlVideoUploadFrame(const uint8_t* pixels) { Upload(pixels); }
+const char* SdlVideoPath() {
+  if (v.Window == nullptr) return "";
+  return v.Way == Path::Cpu ? "cpu" : "gpu";
+}
+
+void SdlVideoUploadFrame(const uint8_t* pixels) {
+  if (v.Window == nullptr) return;
+  std::memcpy(v.LastFrame, pixels, ScreenBytes);
+  v.ImageShown = false;
+  if (v.Way == Path::Cpu) {
+    v.SurfaceCurrent = false;
+    DrawCpu(ScreenRect{});
+    v.PendingAll = false;
+  } else {
+    UploadGpu();
+  }
+}
+
 bool SdlVideoHasVSync() { return v.VSync; }
 const char* SdlVideoRendererName() { return v.RendererName; }
+
+uint32_t SdlVideoShownPixel(int x, int y) {
+  if (v.Window == nullptr) return 0;
+  if (v.Way == Path::Gpu) {
+    uint32_t pixel = 0;
+    SDL_Rect r{x, y, 1, 1};
+    if (SDL_RenderReadPixels(v.Renderer, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return 0;
+    return pixel & 0x00FFFFFFu;
+  }
+  SDL_Surface* s = v.Surface;
+  if (s == nullptr || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return 0;
+  const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+  uint32_t raw = 0;
+  std::memcpy(&raw, row + static_cast<size_t>(x) * s->format->BytesPerPixel,
+              s->format->BytesPerPixel);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  Uint8 r, g, b;
+  SDL_GetRGB(raw, s->format, &r, &g, &b);
+  return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+void SdlVideoOutputSize(int* width, int* height) {
+  *width = *height = 0;
+  if (v.Window == nullptr) return;
+  if (v.Way == Path::Gpu) {
+    SDL_GetRendererOutputSize(v.Renderer, width, height);
+  } else if (SDL_Surface* s = SDL_GetWindowSurface(v.Window)) {
+    *width = s->w;
+    *height = s->h;
+  }
+}
+
 SDL_Window* SdlVideoWindow() { return v.Window; }
 SDL_Renderer* SdlVideoRenderer() { return v.Renderer; }

@@ -347,10 +347,7 @@ std::ostream& operator<<(std::ostream& o, const Rgb& c) {
 
 // The colour shown at (x, y) of the window's last present.
 Rgb ShownAt(int x, int y) {
-  uint32_t pixel = 0;
-  SDL_Rect r{x, y, 1, 1};
-  EXPECT_EQ(SDL_RenderReadPixels(SdlVideoRenderer(), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0)
-      << SDL_GetError();
+  const uint32_t pixel = SdlVideoShownPixel(x, y);
   return Rgb{static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255),
              static_cast<int>(pixel & 255)};
 }
@@ -378,7 +375,8 @@ class HeadlessWindow : public ::testing::Test {
     UseDummyVideo();
     PlatformGraphicsMode();
     ASSERT_NE(SdlVideoWindow(), nullptr);
-    ASSERT_NE(SdlVideoRenderer(), nullptr);
+    // The gpu path has a renderer, the cpu path none.
+    EXPECT_EQ(SdlVideoRenderer() != nullptr, std::string(SdlVideoPath()) == "gpu");
   }
   void TearDown() override {
     PlatformTextMode();
@@ -410,7 +408,7 @@ TEST_F(HeadlessWindow, FrameShowsThroughThePalette) {
   for (int x = 0; x < 160; ++x) frame[x] = 6;  // top row, left half
   PlatformPresent(frame.data());
   int w, h;
-  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  SdlVideoOutputSize(&w, &h);
   EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{255, 0, 0}));
   EXPECT_EQ(ShownAt(2, 0), (Rgb{0, 130, 65}));
 }
@@ -420,7 +418,7 @@ TEST_F(HeadlessWindow, PaletteWriteIsShownWithoutANewFrame) {
   PlatformSetColour(9, 0, 0, 63);
   PlatformPresent(frame.data());
   int w, h;
-  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  SdlVideoOutputSize(&w, &h);
   EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{0, 0, 255}));
   PlatformSetColour(9, 63, 63, 0);
   LetAFrameGoBy();
@@ -438,7 +436,7 @@ TEST_F(HeadlessWindow, WideWindowIsLetterboxed) {
   SDL_SetWindowSize(SdlVideoWindow(), 1600, 900);
   LetAFrameGoBy();
   int w, h;
-  SDL_GetRendererOutputSize(SdlVideoRenderer(), &w, &h);
+  SdlVideoOutputSize(&w, &h);
   ASSERT_EQ(w, 1600);
   ASSERT_EQ(h, 900);
   // The picture is 1200 x 900 from x = 200: black bars left and right.

@@ -10,8 +10,6 @@
 
 using namespace raster;
 
-TriangleSetupRecord TriangleSetup;
-
 namespace {
 
 // Fills `count` bytes from `p` with `colour`: short spans with a few wide
@@ -37,55 +35,8 @@ inline void FillSpan(uint8_t* p, int count, uint8_t colour) {
   }
 }
 
-}  // namespace
-
-void FillFlatSpans() {
-  TriangleSetupRecord& t = TriangleSetup;
-  if (t.RowsLeft == 0) return;
-  int32_t y = t.Y1;
-  if (y < 0) {
-    if (y + t.RowsLeft <= 0) {
-      // The whole part lies above the screen.
-      t.LeftPos = AdvancePosition(t.LeftPos, t.RowsLeft, t.LeftStep);
-      t.RightPos = AdvancePosition(t.RightPos, t.RowsLeft, t.RightStep);
-      t.Y1 = Wrap16(y + t.RowsLeft);
-      return;
-    }
-    // Pass over the rows above the screen in one step.
-    t.LeftPos = AdvancePosition(t.LeftPos, -y, t.LeftStep);
-    t.RightPos = AdvancePosition(t.RightPos, -y, t.RightStep);
-    t.RowsLeft = Wrap16(t.RowsLeft + y);
-    y = 0;
-  }
-  int32_t rows = t.RowsLeft;
-  if (y + rows > Height - 1) {
-    if (y >= Height) return;
-    rows = Height - y;
-  }
-  t.Y1 = Wrap16(y + rows);
-
-  const uint8_t colour = static_cast<uint8_t>(t.Colour);
-  uint8_t* row = Display.BackBuffer + y * Width;
-  uint16_t left = t.LeftPos, right = t.RightPos;
-  const int16_t leftStep = t.LeftStep, rightStep = t.RightStep;
-  // After the clip above a positive row count keeps to rows y .. 199.
-  for (; rows > 0; --rows, row += Width) {
-    Span span = ClipSpan(left >> 7, right >> 7);
-    if (span.End > span.Start) FillSpan(row + span.Start, span.End - span.Start, colour);
-    left = static_cast<uint16_t>(left + leftStep);
-    right = static_cast<uint16_t>(right + rightStep);
-  }
-  t.LeftPos = left;
-  t.RightPos = right;
-  t.RowsLeft = 0;
-}
-
-namespace {
-
-// One part of a triangle from local values: rows y .. y + rows - 1 with the
-// edge positions given at row y, each row clipped to the screen. It draws
-// what FillFlatSpans draws from the same values, without going through the
-// shared setup record, which nothing reads once a triangle is filled.
+// One part of a triangle: rows y .. y + rows - 1 with the edge positions
+// given at row y, each row clipped to the screen.
 inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int16_t leftStep,
                      int16_t rightStep, uint8_t colour) {
   if (rows <= 0) return;
@@ -114,14 +65,10 @@ inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int
 // the bottom of the screen leaves nothing for the part below it to draw, so
 // the lower part's long-edge position can be taken straight from the upper
 // part's row count.
-void raster::FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                             uint8_t colour) {
-  // No corner in rows 0..199 or none in columns 0..319 (each coordinate
-  // read as unsigned, so a negative one counts as outside): nothing to draw.
-  auto out = [](int16_t v, unsigned limit) { return static_cast<uint16_t>(v) >= limit; };
-  if ((out(y1, Height) && out(y2, Height) && out(y3, Height)) ||
-      (out(x1, Width) && out(x2, Width) && out(x3, Width)))
-    return;
+void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                      uint16_t colourWord) {
+  if (OffScreen(x1, y1, x2, y2, x3, y3)) return;
+  const uint8_t colour = static_cast<uint8_t>(colourWord);
 
   // Three compare-and-exchange steps; corners on one row keep their order.
   auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
@@ -133,9 +80,7 @@ void raster::FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int
   order(x1, y1, x2, y2);
   order(x2, y2, x3, y3);
   order(x1, y1, x2, y2);
-  // Rows of the sorted corners further apart than a positive 16-bit count
-  // reaches: the triangle is left undrawn.
-  if (static_cast<int32_t>(y3) - y1 > 32767) return;
+  if (TooTall(y1, y3)) return;
 
   if (y1 < y2) {
     // Pointed top: both edges leave vertex 1.
@@ -171,10 +116,4 @@ void raster::FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int
   else
     FillPart(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
              EdgeStep(x1, y1, x3, y3), colour);
-}
-
-// The record is only read; nothing reads it back once a triangle is filled.
-void FillFlatTriangle() {
-  const TriangleSetupRecord& t = TriangleSetup;
-  FillFlatCorners(t.X1, t.Y1, t.X2, t.Y2, t.X3, t.Y3, static_cast<uint8_t>(t.Colour));
 }

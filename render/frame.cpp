@@ -8,9 +8,9 @@
 #include "render/raster.h"
 #include "render/render.h"
 
-namespace {
+using raster::Wrap16;
 
-inline int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+namespace {
 
 // The cells the falling piece was stamped into, so exactly those are cleared
 // again at the end of the frame.
@@ -60,9 +60,9 @@ inline void FillFaceTriangle(const int (&corners)[3], int b, const FaceShape& fa
   const ScreenVertex& p1 = SlabScreenVertices[b + corners[0]];
   const ScreenVertex& p2 = SlabScreenVertices[b + corners[1]];
   const ScreenVertex& p3 = SlabScreenVertices[b + corners[2]];
-  raster::FillFlatCorners(Wrap16(p1.X + face.MoveX), Wrap16(p1.Y + face.MoveY),
-                          Wrap16(p2.X + face.MoveX), Wrap16(p2.Y + face.MoveY),
-                          Wrap16(p3.X + face.MoveX), Wrap16(p3.Y + face.MoveY), colour);
+  FillFlatTriangle(Wrap16(p1.X + face.MoveX), Wrap16(p1.Y + face.MoveY), Wrap16(p2.X + face.MoveX),
+                   Wrap16(p2.Y + face.MoveY), Wrap16(p3.X + face.MoveX), Wrap16(p3.Y + face.MoveY),
+                   colour);
 }
 
 inline void DrawFace(int column, int row, const FaceShape& face) {

@@ -12,9 +12,7 @@
 #include "render/raster.h"
 #include "render/render.h"
 
-#if MV_RENDER_X86
-#include <immintrin.h>
-#endif
+using raster::Wrap16;
 
 TransformStateRecord TransformState;
 int16_t SineTable[1024];
@@ -26,8 +24,6 @@ namespace {
 // 16..31, gamma in 32..47), so the retrace thread replaces all three at once
 // and a reader never sees a mix of two triples.
 std::atomic<uint64_t> AngleTripleWord{0};
-
-inline int16_t Wrap16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
 }  // namespace
 
@@ -105,85 +101,6 @@ void RotateCoordinate(const Vertex3* source, ScreenVertex* target, int count, in
   }
 }
 
-#if MV_RENDER_X86
-
-// AVX2 (the VEX forms of SSE2 and SSSE3 operations on 128-bit registers),
-// eight vertices at a time. The three coordinates of eight vertices, 48
-// bytes, are sorted into one register each by byte shuffles; pmulhw gives
-// the upper 16 bits of each signed 16 x 16 product, floor(p / 65536),
-// exactly H; the sums wrap in 16-bit lanes and psraw shifts arithmetically,
-// so every lane is the rule's result. The results are shuffled back into
-// x, y, z order.
-#define MV_AVX2 __attribute__((target("avx2")))
-
-// Byte shuffles that take, from the three 16-byte thirds of eight
-// vertices, the coordinate c (0 = x, 1 = y, 2 = z) of each: lane i comes
-// from 16-bit word 3 i + c, which lies in third (3 i + c) / 8.
-struct Sort {
-  alignas(16) int8_t Gather[3][3][16];   // [coordinate][third]
-  alignas(16) int8_t Scatter[3][3][16];  // [third][coordinate]
-};
-
-constexpr Sort MakeSort() {
-  Sort s{};
-  for (int c = 0; c < 3; ++c)
-    for (int third = 0; third < 3; ++third)
-      for (int byte = 0; byte < 16; ++byte) {
-        // Gathering: lane byte / 2 of coordinate c.
-        int word = 3 * (byte / 2) + c;
-        s.Gather[c][third][byte] =
-            static_cast<int8_t>(word / 8 == third ? (word % 8) * 2 + byte % 2 : -1);
-        // Scattering: byte `byte` of third `third` holds word 8 third +
-        // byte / 2 of the output, which is coordinate (that word) % 3 of
-        // vertex (that word) / 3.
-        int out = 8 * third + byte / 2;
-        s.Scatter[third][c][byte] =
-            static_cast<int8_t>(out % 3 == c ? (out / 3) * 2 + byte % 2 : -1);
-      }
-  return s;
-}
-constexpr Sort Sorting = MakeSort();
-
-MV_AVX2 inline __m128i Pick(__m128i a, __m128i b, __m128i c, const int8_t (&masks)[3][16]) {
-  auto mask = [&](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[k])); };
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
-                      _mm_shuffle_epi8(c, mask(2)));
-}
-
-MV_AVX2 void RotateVerticesAvx2(const Vertex3* source, ScreenVertex* target, int count,
-                                const int16_t* m) {
-  static_assert(sizeof(Vertex3) == 6 && sizeof(ScreenVertex) == 6, "three packed 16-bit words");
-  __m128i row[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 3; ++j) row[k][j] = _mm_set1_epi16(m[3 * k + j]);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m128i* in = reinterpret_cast<const __m128i*>(source + i);
-    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2);
-    const __m128i x = Pick(a, b, c, Sorting.Gather[0]);
-    const __m128i y = Pick(a, b, c, Sorting.Gather[1]);
-    const __m128i z = Pick(a, b, c, Sorting.Gather[2]);
-    __m128i out[3];
-    for (int k = 0; k < 3; ++k) {
-      __m128i sum =
-          _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epi16(x, row[k][0]), _mm_mulhi_epi16(y, row[k][1])),
-                        _mm_mulhi_epi16(z, row[k][2]));
-      out[k] = _mm_srai_epi16(sum, 3);
-    }
-    __m128i* result = reinterpret_cast<__m128i*>(target + i);
-    for (int third = 0; third < 3; ++third)
-      _mm_storeu_si128(result + third, Pick(out[0], out[1], out[2], Sorting.Scatter[third]));
-  }
-  // The last 0 to 7 vertices one by one.
-  RotateCoordinate<&ScreenVertex::X>(source + i, target + i, count - i, m[0], m[1], m[2]);
-  RotateCoordinate<&ScreenVertex::Y>(source + i, target + i, count - i, m[3], m[4], m[5]);
-  RotateCoordinate<&ScreenVertex::Z>(source + i, target + i, count - i, m[6], m[7], m[8]);
-}
-
-#undef MV_AVX2
-
-#endif  // MV_RENDER_X86
-
 // The projection of every target entry: divisions as the rule has them, or
 // through the reciprocals, which give the same quotients.
 template <bool Reciprocal>
@@ -218,10 +135,11 @@ void RotateVertices() {
   int count = TransformState.Count;
   if (count <= 0 || source == nullptr || target == nullptr) return;
   const int16_t* m = TransformState.Matrix;
+  int done = 0;
 #if MV_RENDER_X86
   if (raster::Path() == RenderPath::Avx2) {
-    RotateVerticesAvx2(source, target, count, m);
-    return;
+    done = raster::RotateVerticesAvx2(source, target, count, m);
+    source += done, target += done, count -= done;
   }
 #endif
   // One sweep per output coordinate, the matrix row held for the sweep.

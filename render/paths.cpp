@@ -49,5 +49,3 @@ bool SelectRenderPath(RenderPath path) {
   raster::CurrentPath = path == RenderPath::Best ? Widest() : path;
   return true;
 }
-
-RenderPath ActiveRenderPath() { return raster::Path(); }

@@ -1,5 +1,13 @@
-// Pieces shared by the two triangle fillers: the fixed-point edge rules, the
-// vertex sort and the span clip. Internal to the renderer.
+// The rules the renderer's files share: the choice of inner-loop build, the
+// 16-bit wrap, exact division through reciprocals, the fixed-point edge
+// rules, the tests that leave a triangle undrawn, and the span clip.
+// Internal to the renderer.
+//
+// The functions here have internal linkage (an unnamed namespace): the
+// files of the wider instruction-set builds are compiled with their own
+// flags, and an inline function with external linkage compiled there could
+// be the one copy the linker keeps for every file, wide instructions and
+// all.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +31,18 @@ constexpr bool HaveSse2Build = MV_RENDER_X86 != 0;
 // on the widest one the processor runs.
 extern RenderPath CurrentPath;
 RenderPath ResolvePath();
-inline RenderPath Path() { return CurrentPath != RenderPath::Best ? CurrentPath : ResolvePath(); }
 
 constexpr int Width = 320;
 constexpr int Height = 200;
 
-inline int16_t Wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+namespace {
+
+inline RenderPath Path() { return CurrentPath != RenderPath::Best ? CurrentPath : ResolvePath(); }
+
+// The low 16 bits of a value, read as signed.
+inline int16_t Wrap16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+}  // namespace
 
 // Exact truncating division by a small positive n through a multiply: with
 // M = ceil(2^35 / n) and e = M n - 2^35 (0 <= e < n), a non-negative
@@ -50,6 +64,17 @@ constexpr ReciprocalTable MakeReciprocals() {
   return t;
 }
 inline constexpr ReciprocalTable Reciprocals = MakeReciprocals();
+
+// The span of one row after the clip: columns Start .. End - 1 (empty when
+// End <= Start). LeftCut is set when the left end lay left of the screen and
+// was moved to column 0.
+struct Span {
+  int Start;
+  int End;
+  bool LeftCut;
+};
+
+namespace {
 
 // a / n for |a| < 2^25, with m = Reciprocals.M[n]. The sign is taken off
 // and put back with an absolute value and a multiplication by +1 or -1,
@@ -84,29 +109,6 @@ inline uint16_t AdvancePosition(uint16_t position, int32_t rows, int16_t step) {
                                static_cast<uint32_t>(rows) * static_cast<uint32_t>(step));
 }
 
-// True when no vertex lies in rows 0..199 or none in columns 0..319 (each
-// coordinate read as unsigned, so a negative one counts as outside).
-inline bool OffScreen(const TriangleSetupRecord& t) {
-  auto out = [](int16_t v, unsigned limit) { return static_cast<uint16_t>(v) >= limit; };
-  return (out(t.Y1, Height) && out(t.Y2, Height) && out(t.Y3, Height)) ||
-         (out(t.X1, Width) && out(t.X2, Width) && out(t.X3, Width));
-}
-
-// Rows of the sorted vertices further apart than a positive 16-bit count
-// reaches; such a triangle is left undrawn.
-inline bool TooTall(const TriangleSetupRecord& t) {
-  return static_cast<int32_t>(t.Y3) - static_cast<int32_t>(t.Y1) > 32767;
-}
-
-// The span of one row after the clip: columns Start .. End - 1 (empty when
-// End <= Start). LeftCut is set when the left end lay left of the screen and
-// was moved to column 0.
-struct Span {
-  int Start;
-  int End;
-  bool LeftCut;
-};
-
 // L and R are the ColumnIndex (0..511) of the row's two edge positions.
 // A right end at or past the border stops before column 319; the left end
 // is then taken as it is, so a span from left of the screen to past its
@@ -119,10 +121,26 @@ inline Span ClipSpan(unsigned left, unsigned right) {
   return {static_cast<int>(left & (cut - 1)), static_cast<int>(end), cut != 0};
 }
 
-// Fills the triangle with corners (x1, y1), (x2, y2), (x3, y3) in one
-// colour, as FillFlatTriangle does from the setup record.
-void FillFlatCorners(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                     uint8_t colour);
+// No corner in rows 0..199 or none in columns 0..319 (each coordinate read
+// as unsigned, so a negative one counts as outside): nothing to draw.
+inline bool OffScreen(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+  auto out = [](int16_t v, unsigned limit) { return static_cast<uint16_t>(v) >= limit; };
+  return (out(y1, Height) && out(y2, Height) && out(y3, Height)) ||
+         (out(x1, Width) && out(x2, Width) && out(x3, Width));
+}
+
+// Rows of the corners sorted by row further apart than a positive 16-bit
+// count reaches; such a triangle is left undrawn.
+inline bool TooTall(int16_t sortedY1, int16_t sortedY3) {
+  return static_cast<int32_t>(sortedY3) - static_cast<int32_t>(sortedY1) > 32767;
+}
+
+}  // namespace
+
+// The rotation of whole groups of eight vertices in AVX2, by the rule of
+// RotateVertices, with the matrix row by row; the result is how many it
+// rotated (the caller rotates the last 0 to 7).
+int RotateVerticesAvx2(const Vertex3* source, ScreenVertex* target, int count, const int16_t* m);
 
 // Sixteen ones, then sixteen zeros: the 16 bytes from LaneMask + 16 - n
 // have their first n (0..16) set.

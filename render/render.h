@@ -16,8 +16,6 @@
 enum class RenderPath { Best, Scalar, Sse2, Avx2 };
 // False, with nothing changed, when this build or processor lacks the path.
 bool SelectRenderPath(RenderPath path);
-// The path in use (never Best).
-RenderPath ActiveRenderPath();
 
 // ---------------------------------------------------------------- records
 
@@ -41,8 +39,20 @@ struct SceneObject {
   TriangleFace* Faces = nullptr;
 };
 
-// The one record through which a triangle is handed to the fillers, and in
-// which they keep their edge state. Fields in this order.
+// The record through which a textured triangle is handed to its filler,
+// and in which the filler keeps its edge state. Fields in this order.
+//
+// FillTexturedTriangle reads X1..Y3, U1..V3 and Texture, and PixelStepU and
+// PixelStepV too: where the triangle's two edges have the same step it keeps
+// the previous triangle's pixel steps. It leaves behind the corners sorted
+// by row, each with its U and V, Y1 moved past the rows it walked,
+// RowsLeft 0, and the edge state of the last part it set up: LeftPos,
+// RightPos, LeftStep, RightStep, LeftU, LeftV, RowStepU, RowStepV and the
+// pixel steps. A triangle off the screen leaves the record untouched, a too
+// tall one only sorted. It never reads or writes Colour.
+//
+// FillFlatTriangle and DrawLine take their corners and colour as arguments
+// and leave the record alone.
 struct TriangleSetupRecord {
   int16_t X1, Y1;
   int16_t X2, Y2;
@@ -110,10 +120,13 @@ void BuildSlabModel();
 
 // ---------------------------------------------------------------- rasterisers
 
-void FillFlatTriangle();
-void FillFlatSpans();
+// The triangle with these corners filled in the low byte of `colour`, each
+// row clipped to the screen.
+void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                      uint16_t colour);
+// The triangle of TriangleSetup textured from its Texture (see the record).
 void FillTexturedTriangle();
-void FillTexturedSpans();
+// A one-pixel line, both ends included, clipped to the screen.
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 
 // ---------------------------------------------------------------- frame

@@ -23,8 +23,7 @@ using Rows = std::map<int, std::vector<int>>;  // row -> columns filled
 
 Rows Fill(GuardedBackBuffer& b, std::array<int, 6> v) {
   b.Fill(0);
-  SetFlatTriangle(v[0], v[1], v[2], v[3], v[4], v[5], 0x1207);
-  FillFlatTriangle();
+  FillFlat(v[0], v[1], v[2], v[3], v[4], v[5], 0x1207);
   Rows rows;
   for (auto [x, y] : b.Changed(0)) rows[y].push_back(x);
   for (auto& [y, xs] : rows) std::sort(xs.begin(), xs.end());
@@ -62,8 +61,7 @@ TEST_F(FlatFiller, TwoTrianglesSharingAnEdgeCoverTheSquareOnce) {
   for (auto tri :
        {std::array<int, 6>{0, 0, 10, 0, 0, 10}, std::array<int, 6>{10, 0, 10, 10, 0, 10}}) {
     b.Fill(0);
-    SetFlatTriangle(tri[0], tri[1], tri[2], tri[3], tri[4], tri[5], 1);
-    FillFlatTriangle();
+    FillFlat(tri[0], tri[1], tri[2], tri[3], tri[4], tri[5], 1);
     for (auto [x, y] : b.Changed(0)) ++hits[y * 320 + x];
   }
   for (int y = 0; y < 200; ++y)
@@ -165,8 +163,7 @@ TEST_F(FlatFiller, MatchesTheReferenceAndStaysInsideTheBuffer) {
       for (auto& c : t.C) c = {x(rng), y(rng)};
     }
     b.Fill(0);
-    SetFlatTriangle(t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, t.C[2].X, t.C[2].Y, 9 + n % 200);
-    FillFlatTriangle();
+    FillFlat(t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, t.C[2].X, t.C[2].Y, 9 + n % 200);
     ASSERT_TRUE(b.Intact()) << "triangle " << n;
     std::fill(expected.begin(), expected.end(), 0);
     ref::FlatTriangle(expected.data(), t, static_cast<uint8_t>(9 + n % 200));

@@ -63,6 +63,14 @@ inline void SetFlatTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int 
   TriangleSetup.Colour = static_cast<uint16_t>(colour);
 }
 
+// The flat filler on corners and a colour given as ints, each taken as its
+// 16 bits.
+inline void FillFlat(int x1, int y1, int x2, int y2, int x3, int y3, int colour) {
+  FillFlatTriangle(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                   static_cast<int16_t>(y2), static_cast<int16_t>(x3), static_cast<int16_t>(y3),
+                   static_cast<uint16_t>(colour));
+}
+
 inline void SetTexCoords(int u1, int v1, int u2, int v2, int u3, int v3) {
   TriangleSetup.U1 = static_cast<int16_t>(u1), TriangleSetup.V1 = static_cast<int16_t>(v1);
   TriangleSetup.U2 = static_cast<int16_t>(u2), TriangleSetup.V2 = static_cast<int16_t>(v2);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const ref::Corner &a = t.C[0], &b = t.C[1], &c = t.C[2];
       SetFlatTriangle(a.X, a.Y, b.X, b.Y, c.X, c.Y, colour);
       if (kind == 0) {
-        FillFlatTriangle();
+        FillFlat(a.X, a.Y, b.X, b.Y, c.X, c.Y, colour);
         ref::FlatTriangle(expected.data(), t, colour);
       } else if (kind == 1) {
         SetTexCoords(a.U, a.V, b.U, b.V, c.U, c.V);

@@ -9,26 +9,16 @@ namespace art {
 
 namespace {
 
-// Game palette layout (0..48 belong to the game: the clear colour, the block
-// colours, the fixed blues and the font).
+// Game palette layout besides the shared one (0..48 belong to the game: the
+// clear colour, the block colours, the fixed blues and the font).
 constexpr uint8_t kClear = 0;
-constexpr uint8_t kOutline = 49;
-constexpr uint8_t kShadow = 50;
-constexpr uint8_t kPanelDark = 51;
-constexpr uint8_t kPanelLight = 52;
-constexpr Ramp kWell{54, 32};
-constexpr Ramp kChromeUpper{86, 16};
-constexpr Ramp kChromeLower{102, 16};
-constexpr Ramp kStars{118, 8};
+constexpr Ramp kWell = kBackdrop;
 constexpr Ramp kPanelFace{126, 16};
 constexpr Ramp kLabel{142, 8};
 constexpr Ramp kHint{150, 8};
 constexpr Ramp kSteel{158, 12};
 constexpr Ramp kStripe{170, 4};
 constexpr Ramp kScoreBox{174, 8};
-constexpr int kBlocks = 190;
-constexpr uint8_t kChromeLight = 219;
-constexpr uint8_t kChromeDark = 220;
 constexpr uint8_t kRivet = 221;
 
 // The well between the rails; the slab is drawn around (106, 92).
@@ -41,11 +31,8 @@ void MakePalette(Palette& p) {
   p.Set(kShadow, {10, 10, 30});
   p.Set(kPanelDark, {18, 20, 46});
   p.Set(kPanelLight, {170, 185, 240});
-  p.Set(kGleamIndex, {255, 250, 225});
+  SetSharedColours(p);
   p.Ramp(kWell.First, kWell.Count, {{22, 20, 60}, {12, 12, 40}, {6, 6, 22}});
-  p.Ramp(kChromeUpper.First, kChromeUpper.Count, {{30, 60, 150}, {110, 160, 240}, {240, 248, 255}});
-  p.Ramp(kChromeLower.First, kChromeLower.Count,
-         {{60, 20, 16}, {170, 70, 24}, {250, 170, 50}, {255, 244, 170}});
   p.Ramp(kStars.First, kStars.Count, {{30, 30, 70}, {90, 96, 150}, {150, 160, 210}});
   p.Ramp(kPanelFace.First, kPanelFace.Count, {{52, 58, 112}, {30, 32, 74}, {16, 16, 44}});
   p.Ramp(kLabel.First, kLabel.Count, {{255, 255, 210}, {255, 200, 80}, {230, 130, 30}});
@@ -54,16 +41,6 @@ void MakePalette(Palette& p) {
          {{30, 32, 60}, {120, 130, 180}, {210, 220, 250}, {90, 96, 140}, {24, 26, 50}});
   p.Ramp(kStripe.First, kStripe.Count, {{14, 14, 36}, {22, 22, 52}});
   p.Ramp(kScoreBox.First, kScoreBox.Count, {{4, 6, 18}, {12, 14, 40}});
-  const uint8_t shades[3] = {148, 200, 252};
-  const uint8_t channels[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
-                                  {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-  for (int k = 0; k < 7; ++k)
-    for (int s = 0; s < 3; ++s)
-      p.Set(kBlocks + 3 * k + s, {static_cast<uint8_t>(channels[k][0] * shades[s]),
-                                  static_cast<uint8_t>(channels[k][1] * shades[s]),
-                                  static_cast<uint8_t>(channels[k][2] * shades[s])});
-  p.Set(kChromeLight, {255, 255, 255});
-  p.Set(kChromeDark, {40, 16, 30});
   p.Set(kRivet, {230, 235, 255});
 }
 

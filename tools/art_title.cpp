@@ -10,25 +10,15 @@ namespace art {
 
 namespace {
 
-// Title palette layout.
+// Title palette layout, besides the shared one.
 constexpr uint8_t kBlack = 0;
-constexpr uint8_t kOutline = 49;
-constexpr uint8_t kShadow = 50;
-constexpr uint8_t kPanelDark = 51;
-constexpr uint8_t kPanelLight = 52;
-constexpr Ramp kSky{54, 32};
-constexpr Ramp kChromeUpper{86, 16};
-constexpr Ramp kChromeLower{102, 16};
-constexpr Ramp kStars{118, 8};
+constexpr Ramp kSky = kBackdrop;
 constexpr Ramp kTileA{126, 16};
 constexpr Ramp kTileB{142, 16};
 constexpr Ramp kGrid{158, 16};
 constexpr Ramp kPanelFace{174, 8};
 constexpr Ramp kLabel{182, 8};
-constexpr int kBlocks = 190;  // 7 kinds x (dark, medium, bright)
 constexpr Ramp kHint{211, 8};
-constexpr uint8_t kChromeLight = 219;
-constexpr uint8_t kChromeDark = 220;
 constexpr Ramp kGlow{221, 8};
 
 constexpr int kHorizon = 140;
@@ -39,29 +29,16 @@ void MakePalette(Palette& p) {
   p.Set(kShadow, {14, 6, 34});
   p.Set(kPanelDark, {18, 16, 44});
   p.Set(kPanelLight, {150, 160, 230});
-  p.Set(kGleamIndex, {255, 250, 225});
+  SetSharedColours(p);
   p.Ramp(kSky.First, kSky.Count,
          {{2, 2, 10}, {8, 6, 34}, {30, 12, 72}, {100, 26, 110}, {220, 80, 120}});
-  p.Ramp(kChromeUpper.First, kChromeUpper.Count, {{30, 60, 150}, {110, 160, 240}, {240, 248, 255}});
-  p.Ramp(kChromeLower.First, kChromeLower.Count,
-         {{60, 20, 16}, {170, 70, 24}, {250, 170, 50}, {255, 244, 170}});
   p.Ramp(kStars.First, kStars.Count, {{50, 50, 100}, {160, 170, 230}, {255, 255, 255}});
   p.Ramp(kTileA.First, kTileA.Count, {{14, 4, 30}, {70, 20, 90}, {200, 70, 120}});
   p.Ramp(kTileB.First, kTileB.Count, {{40, 10, 70}, {110, 30, 120}, {220, 80, 125}});
   p.Ramp(kGrid.First, kGrid.Count, {{255, 90, 230}, {255, 120, 200}, {240, 110, 140}});
   p.Ramp(kPanelFace.First, kPanelFace.Count, {{30, 30, 74}, {10, 10, 34}});
   p.Ramp(kLabel.First, kLabel.Count, {{255, 255, 210}, {255, 200, 80}, {230, 130, 30}});
-  const uint8_t shades[3] = {148, 200, 252};
-  const uint8_t channels[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
-                                  {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-  for (int k = 0; k < 7; ++k)
-    for (int s = 0; s < 3; ++s)
-      p.Set(kBlocks + 3 * k + s, {static_cast<uint8_t>(channels[k][0] * shades[s]),
-                                  static_cast<uint8_t>(channels[k][1] * shades[s]),
-                                  static_cast<uint8_t>(channels[k][2] * shades[s])});
   p.Ramp(kHint.First, kHint.Count, {{220, 240, 255}, {110, 170, 250}});
-  p.Set(kChromeLight, {255, 255, 255});
-  p.Set(kChromeDark, {40, 16, 30});
   p.Ramp(kGlow.First, kGlow.Count, {{255, 200, 220}, {240, 110, 150}});
 }
 

@@ -5,6 +5,7 @@
 //   make_data --preview <directory>  also PPM images of both screens as the
 //                                    game shows them (font colours merged,
 //                                    fixed colours set, sample texts drawn)
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "data/data.h"
 #include "display/display.h"
+#include "platform/scripted.h"
 #include "tools/art_screens.h"
 #include "tools/piece_sets.h"
 
@@ -48,71 +50,49 @@ bool WriteFile(const std::string& path, const void* bytes, size_t n) {
 
 // ---------------------------------------------------------------- preview
 
-// 6-bit register values, as the game's screens set them.
-struct Dac {
-  uint8_t Rgb[256][3];
-};
+// The previews run the game's own display code on the scripted machine: its
+// palette merges and fixed colours, its text drawing, the colour registers
+// as the game leaves them.
+using Dac = std::array<uint8_t, 768>;
 
+// The title screen's registers: its palette with the font's reds merged.
 Dac TitleDac(const art::Palette& p) {
-  Dac d{};
-  for (int n = 0; n < 256; ++n) {
-    const art::Rgb c = p.Get(n);
-    d.Rgb[n][0] = c.R >> 2, d.Rgb[n][1] = c.G >> 2, d.Rgb[n][2] = c.B >> 2;
-  }
-  for (int i = 0; i < 26; ++i) {
-    const PaletteEntry& e = FontPalette.Entries[i];
-    uint8_t* r = d.Rgb[FontColourBase + i];
-    r[0] = e.Red >> 2, r[1] = 40 >> 2, r[2] = 0;
-  }
-  return d;
+  PaletteBlock block;
+  std::memcpy(&block, p.Bytes, sizeof block);
+  TitleFontColours(block);
+  LoadPalette(block);
+  return Scripted().Palette;
 }
 
-Dac GameDac(const art::Palette& p) {
-  Dac d = TitleDac(p);
-  for (int i = 0; i < 26; ++i) {
-    const PaletteEntry& e = FontPalette.Entries[i];
-    uint8_t* r = d.Rgb[FontColourBase + i];
-    r[0] = 0, r[1] = e.Green >> 2, r[2] = e.Red >> 2;
-  }
-  const uint8_t shades[3] = {37, 50, 63};
-  const uint8_t channels[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
-                                  {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-  for (int k = 0; k < 7; ++k)
-    for (int s = 0; s < 3; ++s)
-      for (int ch = 0; ch < 3; ++ch) d.Rgb[3 * k + 1 + s][ch] = channels[k][ch] * shades[s];
-  const uint8_t blue22[3] = {40, 40, 63}, blue23[3] = {30, 30, 63};
-  std::memcpy(d.Rgb[22], blue22, 3);
-  std::memcpy(d.Rgb[23], blue23, 3);
-  return d;
+// The game screen's registers, set as the game sets them from the data file.
+Dac GameDac(const std::vector<uint8_t>& file) {
+  Scripted().Files[DataFileName] = file;
+  OpenDataFile(DataFileName);
+  std::vector<uint8_t> before(GamePaletteOffset);
+  ReadDataBlock(before.data(), before.size());
+  AllocPictureBuffer();
+  LoadGameScreen();
+  CloseDataFile();
+  return Scripted().Palette;
 }
 
-// Text as the game draws it: value v as index v + 23, 0 transparent.
+// Text as the game draws it over a picture.
 void PreviewText(std::vector<uint8_t>& pixels, int x, int y, const char* text) {
-  for (const char* p = text; *p; ++p) {
-    const uint8_t ch = static_cast<uint8_t>(*p);
-    if (ch == ' ') {
-      x += SpaceAdvance;
-      continue;
-    }
-    const uint8_t* glyph = GlyphTable[GlyphIndexOf(ch)];
-    for (int r = 0; r < GlyphHeight; ++r)
-      for (int c = 0; c < GlyphWidth; ++c) {
-        const uint8_t v = glyph[2 + r * GlyphWidth + c];
-        const int d = (y + r) * 320 + x + c;
-        if (v != 0 && d >= 0 && d < 64000) pixels[d] = static_cast<uint8_t>(v + FontColourBase);
-      }
-    x += glyph[0];
-  }
+  uint8_t* const saved = Display.BackBuffer;
+  Display.BackBuffer = pixels.data();
+  DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), MakeText(text));
+  Display.BackBuffer = saved;
 }
 
 bool WritePpm(const std::string& path, const std::vector<uint8_t>& pixels, const Dac& dac) {
   std::string out = "P6\n320 200\n255\n";
   for (uint8_t n : pixels)
-    for (int ch = 0; ch < 3; ++ch) out.push_back(static_cast<char>(dac.Rgb[n][ch] * 255 / 63));
+    for (int ch = 0; ch < 3; ++ch)
+      out.push_back(static_cast<char>((dac[n * 3 + ch] & 63) * 255 / 63));
   return WriteFile(path, out.data(), out.size());
 }
 
-bool WritePreviews(const std::string& dir, const Screens& s) {
+bool WritePreviews(const std::string& dir, const Screens& s, const std::vector<uint8_t>& file) {
   bool ok = true;
   const Dac title = TitleDac(s.TitlePalette);
   std::vector<uint8_t> t = s.TitlePicture.Pixels;
@@ -125,7 +105,7 @@ bool WritePreviews(const std::string& dir, const Screens& s) {
   PreviewText(t, art::kTitleSpeedX, art::kTitleSpeedY, "easy");
   ok &= WritePpm(dir + "/title_1_easy.ppm", t, title);
 
-  const Dac game = GameDac(s.GamePalette);
+  const Dac game = GameDac(file);
   std::vector<uint8_t> g = s.GamePicture.Pixels;
   ok &= WritePpm(dir + "/game_picture.ppm", g, game);
   PreviewText(g, art::kScoreX, art::kScoreY, "-32768");
@@ -150,7 +130,7 @@ int main(int argc, char** argv) {
   if (preview) {
     const std::string dir = argv[2];
     if (!WriteFile(dir + "/morvelin.dat", file.data(), file.size()) ||
-        !WritePreviews(dir, screens)) {
+        !WritePreviews(dir, screens, file)) {
       std::fprintf(stderr, "make_data: cannot write into %s\n", dir.c_str());
       return 1;
     }

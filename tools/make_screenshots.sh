@@ -7,6 +7,8 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 out="${2:-$source_dir/docs}"
 mkdir -p "$out"
+# Absolute, since the game runs from a scratch folder that is removed at the end.
+out="$(cd "$out" && pwd)"
 
 display=""
 for n in $(seq 90 130); do

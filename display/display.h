@@ -13,9 +13,9 @@ constexpr size_t PictureBytes = 64000;     // same layout as the BackBuffer
 constexpr size_t Block64KBytes = 65536;    // 256 x 256, texel (u, v) at v * 256 + u
 
 struct DisplayState {
-  uint8_t* BackBuffer = nullptr;    // 16-byte aligned, 64000 bytes
-  uint8_t* PictureBuffer = nullptr; // 64000 bytes, title picture then game picture
-  uint8_t* BoardTexture = nullptr;  // 65536 bytes
+  uint8_t* BackBuffer = nullptr;     // 16-byte aligned, 64000 bytes
+  uint8_t* PictureBuffer = nullptr;  // 64000 bytes, title picture then game picture
+  uint8_t* BoardTexture = nullptr;   // 65536 bytes
   bool GraphicsMode = false;
 };
 extern DisplayState Display;
@@ -58,10 +58,11 @@ struct PaletteBlock {
 };
 static_assert(sizeof(PaletteBlock) == 1024);
 
-// Where the fixed colours sit in the game palette.
-constexpr int FirstBlockColour = 1;   // kind k: 3k + 1 dark, 3k + 2 medium, 3k + 3 bright
-constexpr int LastFixedColour = 23;   // 22 and 23 are fixed blues
-constexpr int FontColourBase = 23;    // glyph pixel value v is drawn as index v + 23
+// Where the fixed colours sit in the game palette: the blocks' shades, then
+// two fixed blues at 22 and 23 (23 over the font's first colour), the font,
+// and the pictures' own colours.
+constexpr int FirstBlockColour = 1;  // kind k: 3k + 1 dark, 3k + 2 medium, 3k + 3 bright
+constexpr int FontColourBase = 23;   // glyph pixel value v is drawn as index v + 23
 constexpr int FirstPictureColour = 49;
 
 // The font colours stored beside the glyph table; entries 0..25 are used.

@@ -56,8 +56,8 @@ void LoadGameScreen() {
   for (int k = 0; k < 7; ++k) {
     for (int shade = 0; shade < 3; ++shade) {
       uint8_t v = kShades[shade];
-      SetDacEntry(static_cast<int16_t>(3 * k + 1 + shade), kChannels[k][0] * v, kChannels[k][1] * v,
-                  kChannels[k][2] * v);
+      SetDacEntry(static_cast<int16_t>(FirstBlockColour + 3 * k + shade), kChannels[k][0] * v,
+                  kChannels[k][1] * v, kChannels[k][2] * v);
     }
   }
   SetDacEntry(22, 40, 40, 63);

@@ -32,7 +32,6 @@ constexpr uint8_t Backspace = 8;
 constexpr uint8_t Tab = 9;
 constexpr uint8_t Enter = 13;
 constexpr uint8_t Escape = 27;
-constexpr uint8_t Space = 32;
 }  // namespace CharCode
 
 // One key press: a character code, or the scan code of an extended key.

@@ -68,7 +68,6 @@ struct ScriptedState {
   // The sound kit: a call whose name is in KitFailures fails with that code.
   std::map<std::string, int> KitFailures;
   RetraceRoutine Tick = nullptr;  // the routine of a running retrace timer
-  bool ModulePlaying = false;
 
   bool QuitRequested = false;  // makes the next key read or present throw
   // Sets QuitRequested when a key read finds no key left.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/runtime_error.h"
 #include "platform/scripted.h"
 
 namespace {
@@ -149,7 +150,7 @@ int PlatformOpenFile(const char* name) {
 int PlatformReadExact(int handle, void* destination, size_t count) {
   Log("ReadFile " + std::to_string(count));
   if (handle < 0 || handle >= static_cast<int>(OpenFiles().size()) || !OpenFiles()[handle].Open)
-    return 103;
+    return RunTimeFileNotOpen;
   OpenFile& f = OpenFiles()[handle];
   auto error = State().FileReadErrors.find(f.Name);
   if (error != State().FileReadErrors.end()) return error->second;
@@ -164,7 +165,7 @@ int PlatformReadExact(int handle, void* destination, size_t count) {
 int PlatformCloseFile(int handle) {
   Log("CloseFile");
   if (handle < 0 || handle >= static_cast<int>(OpenFiles().size()) || !OpenFiles()[handle].Open)
-    return 103;
+    return RunTimeFileNotOpen;
   OpenFiles()[handle].Open = false;
   return 0;
 }
@@ -185,11 +186,7 @@ int KitLoadModule(const char* name, KitModule** module) {
   return error;
 }
 
-int KitPlayModule(KitModule*) {
-  int error = KitCall("KitPlayModule");
-  if (error == KitOk) State().ModulePlaying = true;
-  return error;
-}
+int KitPlayModule(KitModule*) { return KitCall("KitPlayModule"); }
 
 int KitStartTimer(uint16_t syncValue, RetraceRoutine before, RetraceRoutine start,
                   RetraceRoutine during) {
@@ -205,11 +202,7 @@ int KitStopTimer() {
   return error;
 }
 
-int KitStopModule(KitModule*) {
-  int error = KitCall("KitStopModule");
-  State().ModulePlaying = false;
-  return error;
-}
+int KitStopModule(KitModule*) { return KitCall("KitStopModule"); }
 
 int KitFreeModule(KitModule*) { return KitCall("KitFreeModule"); }
 int KitClose() { return KitCall("KitClose"); }

@@ -13,6 +13,7 @@
 
 #include "platform/file_lookup.h"
 #include "platform/platform.h"
+#include "platform/runtime_error.h"
 #include "platform/sdl_platform.h"
 #include "platform/shutdown.h"
 
@@ -135,7 +136,7 @@ int PlatformOpenFile(const char* name) {
 }
 
 int PlatformReadExact(int handle, void* destination, size_t count) {
-  if (SlotOf(handle) == nullptr) return 103;
+  if (SlotOf(handle) == nullptr) return RunTimeFileNotOpen;
   auto* out = static_cast<uint8_t*>(destination);
   while (count > 0) {
     ssize_t n = read(handle, out, count);
@@ -153,7 +154,7 @@ int PlatformReadExact(int handle, void* destination, size_t count) {
 
 int PlatformCloseFile(int handle) {
   int* slot = SlotOf(handle);
-  if (slot == nullptr) return 103;
+  if (slot == nullptr) return RunTimeFileNotOpen;
   *slot = -1;
   // On Linux the descriptor is gone even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return errno;

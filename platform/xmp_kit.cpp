@@ -38,7 +38,6 @@ constexpr const char* kProTrackerFormat = "Amiga Protracker/Compatible";
 constexpr long kLargestModule = 16L * 1024 * 1024;
 
 struct KitState {
-  bool DefaultsSet = false;
   bool Open = false;
   bool AudioSubsystem = false;
   SDL_AudioDeviceID Device = 0;  // 0: no device, the music is silent
@@ -182,7 +181,6 @@ int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
 
 int KitSetDefaults() {
   if (kit.Open) return KitErrorState;
-  kit.DefaultsSet = true;
   return KitOk;
 }
 

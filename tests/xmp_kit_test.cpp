@@ -36,8 +36,9 @@ struct ModuleSpec {
   std::vector<std::vector<Cell>> Cells;  // [pattern][row * 4 + channel]
 };
 
-// A four-channel "M.K." module as notes.md describes the layout: sample 1 is
-// a square wave, the other 30 are empty.
+// A four-channel "M.K." module in the ProTracker layout (1084-byte header,
+// 1024-byte patterns, then the sample data): sample 1 is a square wave, the
+// other 30 are empty.
 std::vector<uint8_t> MakeModule(const ModuleSpec& s) {
   std::vector<uint8_t> m(1084 + 1024 * s.Patterns + 2 * s.SampleWords, 0);
   std::memcpy(m.data(), "morvelin test", 13);

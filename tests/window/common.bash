@@ -55,7 +55,8 @@ write_fixture_data() {
   { printf '\x00\xc8\x64\x28'; head -c 130492 /dev/zero; } > "$1"
 }
 
-# A tiny valid ProTracker module (layout as in notes.md): one pattern with a
+# A tiny valid ProTracker module (1084-byte header, 1024-byte patterns, then
+# the sample data): one pattern with a
 # C-2 of a looped square wave in row 0 of channel 1.
 write_fixture_module() {
   {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,19 +40,6 @@ void OnWarning(png_structp, png_const_charp) {}
 uint8_t Widened(uint8_t v) {
   v &= 63;
   return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
-// Makes `path` and its missing parents; false with errno set on failure.
-bool MakeFolders(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
-  const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
 // The pictures folder named in user-dirs.dirs, or empty.
@@ -151,8 +138,8 @@ bool SaveScreenshot(const std::string& folder, std::time_t now, const uint8_t* i
     outcome = "screenshot not saved: no folder to put it in";
     return false;
   }
-  if (!MakeFolders(folder)) {
-    outcome = "screenshot not saved: " + folder + ": " + std::strerror(errno);
+  if (std::string why; !MakeFolders(folder, why)) {
+    outcome = "screenshot not saved: " + why;
     return false;
   }
   std::tm local{};

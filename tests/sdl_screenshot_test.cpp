@@ -160,7 +160,7 @@ TEST(Screenshot, AFolderThatCannotBeMadeIsOneLine) {
   const std::vector<uint8_t> frame = Frame(), registers = Registers();
   std::string outcome;
   EXPECT_FALSE(SaveScreenshot(file + "/morvelin", 0, frame.data(), registers.data(), outcome));
-  EXPECT_EQ(outcome, "screenshot not saved: " + file + "/morvelin: Not a directory");
+  EXPECT_EQ(outcome, "screenshot not saved: cannot use " + file + ": Not a directory");
   if (geteuid() != 0) {
     const std::string locked = temp.Path + "/locked";
     mkdir(locked.c_str(), 0500);

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,3 +51,22 @@ std::string SettingsFilePath(const std::string& given) {
   if (folder.empty()) return {};
   return folder + "/morvelin.cfg";
 }
+
+void ChooseRunFolders(const std::string& configDir, const std::string& dataDir,
+                      const std::string& executableDirectory) {
+  Folders.Portable = false;
+  if (!executableDirectory.empty()) {
+    std::string beside = executableDirectory;
+    if (beside.size() > 1 && beside.back() == '/') beside.pop_back();
+    struct stat info {};
+    if (stat((beside + "/portable").c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      Folders.Portable = true;
+      Folders.ConfigOverride = beside;
+      Folders.DataOverride = beside;
+    }
+  }
+  if (!configDir.empty()) Folders.ConfigOverride = configDir;
+  if (!dataDir.empty()) Folders.DataOverride = dataDir;
+}
+
+bool PortableRun() { return Folders.Portable; }

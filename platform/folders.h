@@ -9,6 +9,7 @@
 struct FoldersState {
   std::string ConfigOverride;  // used as it stands when not empty
   std::string DataOverride;
+  bool Portable = false;
 };
 extern FoldersState Folders;
 void ResetFolders();
@@ -21,6 +22,15 @@ std::string DataFolder();
 
 // The same rule from given values (null for an unset variable), for tests.
 std::string ChooseFolder(const char* xdgValue, const char* home, const char* fallbackBelowHome);
+
+// Sets the overrides for this run from the folders given on the command
+// line (empty when not given) and the executable's directory: a file named
+// "portable" there keeps the settings and everything the game writes in that
+// directory; a folder given on the command line wins over it.
+void ChooseRunFolders(const std::string& configDir, const std::string& dataDir,
+                      const std::string& executableDirectory);
+// Whether a "portable" file beside the executable put the folders there.
+bool PortableRun();
 
 // The settings file: the given one, or morvelin.cfg in the config folder;
 // empty when neither exists.

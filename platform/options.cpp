@@ -41,6 +41,12 @@ std::string NotEmpty(const char* value, std::string& into) {
   return {};
 }
 
+std::string Folder(const char* value, std::string& into) {
+  if (value == nullptr || *value == '\0') return "needs a folder name";
+  into = value;
+  return {};
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--help", "-h", nullptr, "show this help and exit",
      [](CommandLineState& l, const char*) {
@@ -92,6 +98,10 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"--settings", nullptr, "FILE", "read and write the settings in FILE",
      [](CommandLineState& l, const char* v) { return NotEmpty(v, l.SettingsFile); }},
+    {"--config-dir", nullptr, "DIR", "keep the settings in DIR",
+     [](CommandLineState& l, const char* v) { return Folder(v, l.ConfigDir); }},
+    {"--data-dir", nullptr, "DIR", "keep recordings and best games in DIR",
+     [](CommandLineState& l, const char* v) { return Folder(v, l.DataDir); }},
 };
 
 const OptionSpec* Find(const std::string& name) {

@@ -23,6 +23,8 @@ struct CommandLineState {
   std::string ModuleFile;     // empty: the usual morvelin.mod
   bool NoTextScreen = false;
   std::string SettingsFile;  // empty: the usual place (platform/folders.h)
+  std::string ConfigDir;     // empty: the usual config folder
+  std::string DataDir;       // empty: the usual data folder
 };
 extern CommandLineState CommandLine;
 void ResetCommandLine();

@@ -45,6 +45,7 @@ void PlatformStart(int argc, const char* const* argv) {
   for (const std::string* given : {&CommandLine.DataFile, &CommandLine.ModuleFile}) {
     if (!given->empty()) SetGivenPath(given->c_str(), given->c_str());
   }
+  ChooseRunFolders(CommandLine.ConfigDir, CommandLine.DataDir, ExecutableDirectory());
   LoadSettings(SettingsFilePath(CommandLine.SettingsFile));
   KitSetVolume(RunMuted() ? 0 : RunVolume());
 }

@@ -57,6 +57,9 @@ TEST(CommandLineTest, EachOptionStoresItsValue) {
       {{"--no-text-screen"}, [](const CommandLineState& l) { return l.NoTextScreen; }},
       {{"--settings", "s.cfg"},
        [](const CommandLineState& l) { return l.SettingsFile == "s.cfg"; }},
+      {{"--config-dir", "/media/card/cfg"},
+       [](const CommandLineState& l) { return l.ConfigDir == "/media/card/cfg"; }},
+      {{"--data-dir=saves"}, [](const CommandLineState& l) { return l.DataDir == "saves"; }},
       // A value may itself start with a dash when it follows its option.
       {{"--data", "-odd-name"},
        [](const CommandLineState& l) { return l.DataFile == "-odd-name"; }},
@@ -106,6 +109,8 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineNamingTheProblem) {
       {{"--size", "640x480x2"}, "WIDTHxHEIGHT"},
       {{"--size", "99999x480"}, "WIDTHxHEIGHT"},
       {{"--data", ""}, "needs a file name"},
+      {{"--config-dir="}, "needs a folder name"},
+      {{"--data-dir"}, "--data-dir needs a value (DIR)"},
       {{"--data"}, "--data needs a value (FILE)"},
       {{"--fullscreen=1"}, "--fullscreen takes no value"},
   };

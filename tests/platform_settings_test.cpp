@@ -160,6 +160,46 @@ TEST_F(SettingsTest, FoldersFollowTheXdgRules) {
   EXPECT_EQ(DataFolder(), Dir + "/d");
 }
 
+TEST_F(SettingsTest, PortableFileKeepsEverythingBesideTheExecutableUnlessAFolderIsGiven) {
+  const std::string beside = Dir + "/game";
+  mkdir(beside.c_str(), 0755);
+  struct Case {
+    bool Marker;
+    const char* ConfigDir;
+    const char* DataDir;
+    std::string WantConfig, WantData;
+    bool WantPortable;
+  };
+  const Case cases[] = {
+      {false, "", "", "", "", false},
+      {true, "", "", beside, beside, true},
+      {true, "/card/cfg", "", "/card/cfg", beside, true},
+      {false, "/card/cfg", "/card/data", "/card/cfg", "/card/data", false},
+  };
+  for (const Case& c : cases) {
+    ResetFolders();
+    if (c.Marker) {
+      std::ofstream(beside + "/portable");
+    } else {
+      unlink((beside + "/portable").c_str());
+    }
+    ChooseRunFolders(c.ConfigDir, c.DataDir, beside + "/");
+    EXPECT_EQ(Folders.ConfigOverride, c.WantConfig) << c.Marker << c.ConfigDir;
+    EXPECT_EQ(Folders.DataOverride, c.WantData) << c.Marker << c.DataDir;
+    EXPECT_EQ(PortableRun(), c.WantPortable);
+  }
+  EXPECT_EQ(SettingsFilePath(""), "/card/cfg/morvelin.cfg");
+  // A folder named "portable" is not the marker; no executable directory is
+  // no marker either.
+  unlink((beside + "/portable").c_str());
+  mkdir((beside + "/portable").c_str(), 0755);
+  ResetFolders();
+  ChooseRunFolders("", "", beside);
+  EXPECT_FALSE(PortableRun());
+  ChooseRunFolders("", "", "");
+  EXPECT_TRUE(Folders.ConfigOverride.empty());
+}
+
 TEST_F(SettingsTest, AtomicWriteCreatesFoldersAndReplacesWhole) {
   const std::string path = Dir + "/a/b/c.cfg";
   AtomicWriteResult r = WriteFileAtomically(path, "one\n");

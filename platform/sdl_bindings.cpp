@@ -369,13 +369,29 @@ void ResetBindings() { ActiveBindings = DefaultBindings(); }
 
 const BindActionInfo& ActionInfo(BindAction action) { return kActions[static_cast<int>(action)]; }
 
+bool CheckBindingValue(std::string_view name, std::string_view value, std::string& error) {
+  int action = 0;
+  bool pad = false;
+  if (!SplitSettingName(name, action, pad)) {
+    error = std::string(name) + " is not a key or controller setting";
+    return false;
+  }
+  std::vector<Input> inputs;
+  return ParseValue(value, pad, inputs, error);
+}
+
+std::string BindingSettingName(BindAction action, bool pad) {
+  return SettingName(static_cast<int>(action), pad);
+}
+
 bool IsBindingSetting(std::string_view name) {
   int action = 0;
   bool pad = false;
   return SplitSettingName(name, action, pad);
 }
 
-Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::string>& reports) {
+Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::string>& reports,
+                         std::vector<std::string>* effective) {
   // The line in force for each setting (a later line for the same setting
   // replaces an earlier one), with its inputs.
   struct Chosen {
@@ -386,7 +402,7 @@ Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::st
   for (const BindingLine& line : lines) {
     int action = 0;
     bool pad = false;
-    const std::string where = "line " + std::to_string(line.Line) + ": ";
+    const std::string where = line.Line > 0 ? "line " + std::to_string(line.Line) + ": " : "";
     if (!SplitSettingName(line.Name, action, pad)) {
       reports.push_back(where + line.Name + " is not a key or controller setting");
       continue;
@@ -404,6 +420,13 @@ Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::st
 
   Bindings b;
   Clear(b);
+  std::vector<std::string> texts(2 * BindActionCount);
+  auto note = [&](int pad, int a, const Input& input) {
+    if (input.Text.empty()) return;
+    std::string& text = texts[pad * BindActionCount + a];
+    if (!text.empty()) text += ", ";
+    text += input.Text;
+  };
   // Lines first, in their order: a key named twice stays with the first.
   std::vector<std::pair<int, int>> order;  // (pad, action) of the lines
   for (int pad = 0; pad < 2; ++pad) {
@@ -420,10 +443,12 @@ Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::st
       uint8_t* slot = SlotOf(b, input.Type, input.Slot);
       if (*slot == Unbound) {
         *slot = static_cast<uint8_t>(a);
+        note(pad, a, input);
       } else if (*slot != a && !input.Text.empty()) {
-        reports.push_back("line " + std::to_string(c.Line->Line) + ": " + SettingName(a, pad) +
-                          ": " + input.Text + " is already bound to " + SettingName(*slot, pad) +
-                          "; it stays there");
+        const int number = c.Line->Line;
+        reports.push_back((number > 0 ? "line " + std::to_string(number) + ": " : "") +
+                          SettingName(a, pad) + ": " + input.Text + " is already bound to " +
+                          SettingName(*slot, pad) + "; it stays there");
       }
     }
   }
@@ -436,9 +461,18 @@ Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::st
       ParseValue(pad ? kActions[a].PadDefault : kActions[a].KeyDefault, pad, inputs, error);
       for (const Input& input : inputs) {
         uint8_t* slot = SlotOf(b, input.Type, input.Slot);
-        if (*slot == Unbound) *slot = static_cast<uint8_t>(a);
+        if (*slot == Unbound) {
+          *slot = static_cast<uint8_t>(a);
+          note(pad, a, input);
+        }
       }
     }
+  }
+  if (effective) {
+    for (std::string& text : texts) {
+      if (text.empty()) text = "none";
+    }
+    *effective = std::move(texts);
   }
   return b;
 }

@@ -77,7 +77,7 @@ struct Bindings {
   uint8_t Char[256];               // per typed code page 437 character
   uint8_t Pad[PadInputCount];      // per controller input
 };
-// The bindings in force; the defaults until ApplyBindingSettings.
+// The bindings in force; the defaults until the settings file is read.
 extern Bindings ActiveBindings;
 void ResetBindings();
 // Today's keys and buttons.
@@ -98,7 +98,17 @@ bool IsBindingSetting(std::string_view name);
 // came first; the later one is reported. A default that a line takes for
 // another action simply moves there. Each report is one line of text
 // ("line 3: key_left: ..."), to be shown on standard error.
-Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::string>& reports);
+// `effective`, when given, receives what each setting ends up with, as a
+// settings value ("KP4" for key_left after key_turn took Left; "none"),
+// at [pad * BindActionCount + action]. A line number of 0 is left out of
+// the reports.
+Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::string>& reports,
+                         std::vector<std::string>* effective = nullptr);
+// Whether `value` can be read for the binding setting `name`; why not in
+// `error`.
+bool CheckBindingValue(std::string_view name, std::string_view value, std::string& error);
+// The settings name of an action ("key_left", "pad_left").
+std::string BindingSettingName(BindAction action, bool pad);
 
 // The action a key press stands for under `b`, or Unbound. The keypad's
 // digits and point stand for their bindings only while Num Lock is off

@@ -175,6 +175,29 @@ TEST(Bindings, ResolveTable) {
   }
 }
 
+TEST(Bindings, WhatEachSettingEndsUpWith) {
+  std::vector<std::string> reports, effective;
+  ResolveBindings(
+      std::vector<BindingLine>{
+          {"key_turn", "Left, Space", 0}, {"key_down", "space, S", 0}, {"pad_end", "none", 0}},
+      reports, &effective);
+  auto of = [&](BindAction a, bool pad) {
+    return effective[(pad ? BindActionCount : 0) + static_cast<int>(a)];
+  };
+  EXPECT_EQ(of(BindAction::Turn, false), "Left, Space");
+  EXPECT_EQ(of(BindAction::Down, false), "S");
+  EXPECT_EQ(of(BindAction::Left, false), "KP4");
+  EXPECT_EQ(of(BindAction::PieceSet, false), "F1, \";\"");
+  EXPECT_EQ(of(BindAction::End, true), "none");
+  EXPECT_EQ(of(BindAction::Turn, true), "A, B, DPadUp, LeftStickUp");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "key_down: space is already bound to key_turn; it stays there");
+  std::string error;
+  EXPECT_TRUE(CheckBindingValue("pad_turn", "X", error));
+  EXPECT_FALSE(CheckBindingValue("key_turn", "Nope", error));
+  EXPECT_EQ(error, "\"Nope\" is not a key name");
+}
+
 TEST(Bindings, KeypadStandsForItsBindingOnlyWithNumLockOff) {
   const Bindings b = DefaultBindings();
   EXPECT_EQ(KeyAction(b, SDL_SCANCODE_KP_4, KMOD_NONE), kLeft);

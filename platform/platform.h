@@ -57,6 +57,14 @@ std::string PlatformLibraryVersions();
 // ScriptedExit instead, so a test can look at what happened.
 [[noreturn]] void PlatformExit(int code);
 
+// ---------------------------------------------------------------- settings
+
+// The platform's own settings (its keys and controller buttons, its display
+// options): PlatformAddSettings adds their rows to the settings file before
+// it is read, PlatformSettingsRead takes them up once it has been read.
+void PlatformAddSettings();
+void PlatformSettingsRead();
+
 // ---------------------------------------------------------------- files
 
 // Opens an existing file for reading; -1 when it cannot be opened (the reason

@@ -133,6 +133,9 @@ void PlatformWriteError(const char* text) { State().ErrorLines.emplace_back(text
 
 std::string PlatformLibraryVersions() { return "the scripted platform"; }
 
+void PlatformAddSettings() {}
+void PlatformSettingsRead() {}
+
 void PlatformExit(int code) {
   Log("Exit " + std::to_string(code));
   throw ScriptedExit{code};

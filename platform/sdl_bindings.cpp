@@ -434,8 +434,8 @@ Bindings ResolveBindings(std::span<const BindingLine> lines, std::vector<std::st
       if (chosen[pad][a].Line) order.emplace_back(pad, a);
     }
   }
-  std::stable_sort(order.begin(), order.end(), [&](auto x, auto y) {
-    return chosen[x.first][x.second].Line->Line < chosen[y.first][y.second].Line->Line;
+  std::sort(order.begin(), order.end(), [&](auto x, auto y) {
+    return chosen[x.first][x.second].Line < chosen[y.first][y.second].Line;
   });
   for (auto [pad, a] : order) {
     const Chosen& c = chosen[pad][a];

@@ -95,7 +95,7 @@ bool IsBindingSetting(std::string_view name);
 // The bindings that the lines ask for. Actions without a line keep their
 // defaults. A line that cannot be read is reported and leaves its action at
 // its default. A key or button named for two actions stays with the line that
-// came first; the later one is reported. A default that a line takes for
+// came first (in the order of `lines`); the later one is reported. A default that a line takes for
 // another action simply moves there. Each report is one line of text
 // ("line 3: key_left: ..."), to be shown on standard error.
 // `effective`, when given, receives what each setting ends up with, as a

@@ -46,7 +46,9 @@ void PlatformStart(int argc, const char* const* argv) {
     if (!given->empty()) SetGivenPath(given->c_str(), given->c_str());
   }
   ChooseRunFolders(CommandLine.ConfigDir, CommandLine.DataDir, ExecutableDirectory());
+  PlatformAddSettings();
   LoadSettings(SettingsFilePath(CommandLine.SettingsFile));
+  PlatformSettingsRead();
   KitSetVolume(RunMuted() ? 0 : RunVolume());
 }
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl_settings.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -254,6 +259,46 @@ TEST(Bindings, EveryNameReadsBackAsItsInput) {
   }
   EXPECT_STREQ(KeyName(SDL_SCANCODE_ESCAPE), "Escape");
   EXPECT_STREQ(PadInputName(static_cast<PadInput>(SDL_CONTROLLER_BUTTON_BACK)), "Back");
+}
+
+TEST(Bindings, ThroughTheSettingsFileAndBackAgain) {
+  ResetSettings();
+  ResetSdlSettings();
+  PlatformAddSettings();
+  const std::vector<std::string> problems = ParseSettings(
+      "key_down = Space\n"
+      "key_left = Lfet\n"
+      "key_turn = space, Left\n"
+      "pad_turn = X\n"
+      "integer_scaling = true\n"
+      "aspect_correction = off\n");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "line 2: 'Lfet' is not a value for key_left");
+  PlatformSettingsRead();
+  EXPECT_EQ(ActiveBindings.Key[SDL_SCANCODE_SPACE], kDown);
+  EXPECT_EQ(ActiveBindings.Key[SDL_SCANCODE_LEFT], kTurn);
+  EXPECT_EQ(ActiveBindings.Key[SDL_SCANCODE_KP_4], kLeft);
+  EXPECT_EQ(ActiveBindings.Pad[SDL_CONTROLLER_BUTTON_X], kTurn);
+  EXPECT_EQ(ActiveBindings.Pad[SDL_CONTROLLER_BUTTON_A], Unbound);
+  EXPECT_TRUE(SdlSettings.IntegerScaling);
+  EXPECT_FALSE(SdlSettings.AspectCorrection);
+  EXPECT_TRUE(SdlSettings.VSync);
+
+  // The file written back holds what is in force, and reads back the same
+  // without a report.
+  const std::string text = FormatSettings();
+  for (const char* line :
+       {"\nkey_down = Space\n", "\nkey_turn = Left\n", "\nkey_left = KP4\n",
+        "\nkey_piece_set = F1, \";\"\n", "\npad_turn = X\n", "\npad_screenshot = none\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
+  }
+  const Bindings before = ActiveBindings;
+  ResetSdlSettings();
+  EXPECT_TRUE(ParseSettings(text).empty());
+  PlatformSettingsRead();
+  EXPECT_EQ(std::memcmp(&before, &ActiveBindings, sizeof before), 0);
+  ResetSdlSettings();
+  ResetSettings();
 }
 
 }  // namespace

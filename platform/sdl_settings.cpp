@@ -1,0 +1,117 @@
+// The real platform's settings: their rows in the settings file, and what
+// the platform takes from them once the file has been read.
+#include "platform/sdl_settings.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/settings.h"
+
+SdlSettingsState SdlSettings;
+
+void ResetSdlSettings() {
+  SdlSettings = SdlSettingsState{};
+  ResetBindings();
+}
+
+namespace {
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+// The lines the file gave, in the order it gave them.
+std::vector<BindingLine> BindingLines() {
+  std::vector<std::pair<int, BindingLine>> read;
+  for (int pad = 0; pad < 2; ++pad) {
+    for (int a = 0; a < BindActionCount; ++a) {
+      const int i = pad * BindActionCount + a;
+      if (SdlSettings.BindingOrder[i] == 0) continue;
+      read.push_back(
+          {SdlSettings.BindingOrder[i],
+           {BindingSettingName(static_cast<BindAction>(a), pad), SdlSettings.Binding[i]}});
+    }
+  }
+  std::sort(read.begin(), read.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<BindingLine> lines;
+  for (auto& [order, line] : read) lines.push_back(std::move(line));
+  return lines;
+}
+
+template <int Index>
+bool ReadBinding(std::string_view value) {
+  const std::string name = BindingSettingName(static_cast<BindAction>(Index % BindActionCount),
+                                              Index >= BindActionCount);
+  std::string error;
+  if (!CheckBindingValue(name, value, error)) return false;
+  SdlSettings.Binding[Index] = value;
+  SdlSettings.BindingOrder[Index] = ++SdlSettings.BindingsRead;
+  return true;
+}
+
+// What the setting ends up with after every line has been weighed, so that
+// the file written back reads the same and names no key twice.
+template <int Index>
+std::string WriteBinding() {
+  std::vector<std::string> reports, effective;
+  ResolveBindings(BindingLines(), reports, &effective);
+  return effective[Index];
+}
+
+constexpr const char* kBindingNames[2 * BindActionCount] = {
+    "key_left",  "key_right", "key_turn",       "key_down",  "key_end",   "key_piece_set",
+    "key_speed", "key_start", "key_screenshot", "pad_left",  "pad_right", "pad_turn",
+    "pad_down",  "pad_end",   "pad_piece_set",  "pad_speed", "pad_start", "pad_screenshot",
+};
+
+template <int Index>
+SettingSpec BindingRow() {
+  const char* comment = nullptr;
+  if (Index == 0)
+    comment =
+        "the keys of each action, by name (the key's place, whatever the layout: A, Left, KP4, "
+        "F1, Space, ...) or as a character in quotes (\";\", \"a\"); none for no key; the list "
+        "of names is in the manual page";
+  if (Index == BindActionCount)
+    comment =
+        "the controller buttons of each action (A, B, X, Y, Back, Start, LeftShoulder, "
+        "DPadUp, LeftStickLeft, RightTrigger, ...); none for no button";
+  return {kBindingNames[Index], comment, ReadBinding<Index>, WriteBinding<Index>};
+}
+
+template <int... I>
+std::vector<SettingSpec> BindingRows(std::integer_sequence<int, I...>) {
+  return {BindingRow<I>()...};
+}
+
+}  // namespace
+
+void PlatformAddSettings() {
+  static_assert(std::size(kBindingNames) == 2 * BindActionCount);
+  std::vector<SettingSpec> rows = {
+      {"integer_scaling",
+       "true: the picture only at whole multiples of its size, letterboxed (the sharpest pixels)",
+       [](std::string_view v) { return ReadSettingBool(v, SdlSettings.IntegerScaling); },
+       [] { return Bool(SdlSettings.IntegerScaling); }},
+      {"aspect_correction",
+       "true: the picture at 4:3, as on the monitors of its day; false: square pixels (8:5)",
+       [](std::string_view v) { return ReadSettingBool(v, SdlSettings.AspectCorrection); },
+       [] { return Bool(SdlSettings.AspectCorrection); }},
+      {"vsync", "true: frames follow the display's refresh where the driver allows",
+       [](std::string_view v) { return ReadSettingBool(v, SdlSettings.VSync); },
+       [] { return Bool(SdlSettings.VSync); }},
+  };
+  for (const SettingSpec& row : BindingRows(std::make_integer_sequence<int, 2 * BindActionCount>()))
+    rows.push_back(row);
+  AddSettingKeys(rows);
+}
+
+void PlatformSettingsRead() {
+  std::vector<std::string> reports;
+  ActiveBindings = ResolveBindings(BindingLines(), reports);
+  const std::string where = SettingsFile.Path.empty()
+                                ? std::string("morvelin: settings: ")
+                                : "morvelin: settings file " + SettingsFile.Path + ", ";
+  for (const std::string& report : reports) PlatformWriteError((where + report).c_str());
+}

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
+#include "platform/sdl_settings.h"
 
 // ---------------------------------------------------------------- mapping
 
@@ -301,6 +302,7 @@ void PumpEvents() {
   }
   if (uint8_t scan = repeat.Due(SDL_GetTicks64())) keys.Push(KeyEntry::Scan(scan));
   SdlVideoFlushReshow();
+  SdlRememberPlacement();
 }
 
 void ThrowIfQuit() {

@@ -6,17 +6,36 @@
 #include <utility>
 #include <vector>
 
+#include "platform/options.h"
 #include "platform/platform.h"
+#include "platform/sdl_platform.h"
 #include "platform/settings.h"
+#include "platform/startup.h"
 
 SdlSettingsState SdlSettings;
 
-void ResetSdlSettings() {
-  SdlSettings = SdlSettingsState{};
-  ResetBindings();
-}
-
 namespace {
+
+struct PlacementMemory {
+  bool Open = false;  // the window was open at the last call
+  uint32_t Serial = 0;
+  WindowPlacement Stored;
+};
+PlacementMemory memory;
+
+// The settings' "no position" and "the usual size" in the video side's terms.
+WindowPlacement PlacementFromSettings() {
+  WindowPlacement p;
+  p.Fullscreen = RunFullscreen();
+  p.Width = CommandLine.Width > 0 ? CommandLine.Width : Settings.WindowWidth;
+  p.Height = CommandLine.Width > 0 ? CommandLine.Height : Settings.WindowHeight;
+  if (Settings.WindowX != SettingsNoPosition && Settings.WindowY != SettingsNoPosition) {
+    p.X = Settings.WindowX;
+    p.Y = Settings.WindowY;
+  }
+  p.Display = Settings.Display;
+  return p;
+}
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
@@ -107,7 +126,44 @@ void PlatformAddSettings() {
   AddSettingKeys(rows);
 }
 
+void ResetSdlSettings() {
+  SdlSettings = SdlSettingsState{};
+  memory = PlacementMemory{};
+  ResetBindings();
+}
+
+VideoOptions SdlVideoOptionsFromSettings() {
+  return VideoOptions{SdlSettings.IntegerScaling, SdlSettings.AspectCorrection, SdlSettings.VSync};
+}
+
+void SdlRememberPlacement() {
+  if (SdlVideoWindow() == nullptr) {
+    memory.Open = false;
+    return;
+  }
+  if (!memory.Open) {
+    memory.Open = true;
+    memory.Serial = SdlVideoPlacementSerial();
+    memory.Stored = SdlVideoPlacement();
+    return;
+  }
+  if (SdlVideoPlacementSerial() == memory.Serial) return;
+  memory.Serial = SdlVideoPlacementSerial();
+  const WindowPlacement now = SdlVideoPlacement();
+  if (now == memory.Stored) return;
+  memory.Stored = now;
+  ChangeFullscreen(now.Fullscreen);
+  Settings.WindowWidth = now.Width;
+  Settings.WindowHeight = now.Height;
+  Settings.WindowX = now.X;
+  Settings.WindowY = now.Y;
+  Settings.Display = now.Display < 0 ? 0 : now.Display;
+  SettingsChanged();
+}
+
 void PlatformSettingsRead() {
+  SdlVideoSetOptions(SdlVideoOptionsFromSettings());
+  SdlVideoSetPlacement(PlacementFromSettings());
   std::vector<std::string> reports;
   ActiveBindings = ResolveBindings(BindingLines(), reports);
   const std::string where = SettingsFile.Path.empty()

@@ -18,3 +18,13 @@ struct SdlSettingsState {
 };
 extern SdlSettingsState SdlSettings;
 void ResetSdlSettings();
+
+// The display options as the video side takes them.
+struct VideoOptions;
+VideoOptions SdlVideoOptionsFromSettings();
+
+// Called from the event pump: when the player has moved, resized or
+// switched the window (to fullscreen or to another display) since the last
+// call, the settings take the new placement, to be written to the file.
+// Nothing is remembered while the window stays as it opened.
+void SdlRememberPlacement();

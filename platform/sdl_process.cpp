@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
 #include "platform/sdl_platform.h"
+#include "platform/settings.h"
 #include "platform/shutdown.h"
 
 // ---------------------------------------------------------------- quit
@@ -95,6 +96,7 @@ std::string PlatformLibraryVersions() {
 }
 
 void PlatformExit(int code) {
+  SaveSettings();  // a change still waiting to be written
   RunShutdownSteps();  // the sound kit's timer and audio device, if still running
   SdlVideoClose();
   SDL_Quit();

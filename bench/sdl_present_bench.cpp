@@ -1,8 +1,10 @@
-// The cost of handing a frame to the display: converting 64000 palette
-// indices through the colour table straight into SDL's locked streaming
-// texture (and keeping the indices for a later re-show), next to a plain
-// copy of the 256000 bytes that the converted frame occupies, in the same
-// run. The aim is at most 1.5 times the copy.
+// The cost of handing a frame to the real window, on both ways of showing
+// it: "cpu" converts the 64000 palette indices through the colour table and
+// scales them straight into the window surface (the default 1280 x 960
+// window, and 1920 x 1080, a fullscreen desktop); "gpu" converts them into
+// SDL's locked streaming texture (the scaling is then the renderer's). Next
+// to them, in the same run, a plain copy of the 1280 x 960 surface's bytes
+// (4.9 MB): the aim for the cpu path at 1280 x 960 is at most twice that.
 //
 // SDL runs on a headless video driver (dummy unless SDL_VIDEODRIVER is set
 // before the run, offscreen for example), chosen here before SDL starts.
@@ -10,9 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/colour_table.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
 
@@ -24,21 +26,25 @@ std::vector<uint8_t> TestFrame() {
   return frame;
 }
 
-void StartHeadlessDisplay() {
-  static bool started = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);  // an explicit choice wins
+// A headless window on the given path (reopened when the path changes).
+void OpenWindow(const char* path, int width, int height) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);  // an explicit choice wins
+  if (std::string(SdlVideoPath()) != path) {
+    PlatformTextMode();
+    setenv("MORVELIN_PRESENT", path, 1);
     PlatformGraphicsMode();
     std::vector<uint8_t> rgb(768);
     for (int i = 0; i < 768; ++i) rgb[i] = static_cast<uint8_t>(i % 64);
     PlatformSetPalette(rgb.data());
-    return true;
-  }();
-  (void)started;
+  }
+  SDL_SetWindowSize(SdlVideoWindow(), width, height);
+  SDL_PumpEvents();
+  KeyWaiting();  // takes the resize
 }
 
-// The yardstick: one 256000-byte copy (a converted frame's size).
-void BM_Memcpy256000(benchmark::State& state) {
-  std::vector<uint8_t> from(ScreenBytes * 4, 7), to(ScreenBytes * 4);
+// The yardstick: one copy of the 1280 x 960 surface's bytes.
+void BM_Copy1280x960(benchmark::State& state) {
+  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::DoNotOptimize(to.data());
@@ -46,27 +52,26 @@ void BM_Memcpy256000(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
 }
-BENCHMARK(BM_Memcpy256000);
+BENCHMARK(BM_Copy1280x960);
 
-// The conversion loop alone, into plain memory.
-void BM_ConvertFrame(benchmark::State& state) {
-  std::vector<uint8_t> frame = TestFrame(), keep(ScreenBytes);
-  std::vector<uint32_t> out(ScreenBytes);
-  uint32_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = ArgbFromDac(i & 63, (i >> 1) & 63, (i >> 2) & 63);
+// A whole new frame into the window surface, bars included.
+void BM_CpuFrameIntoWindowSurface(benchmark::State& state) {
+  OpenWindow("cpu", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<uint8_t> frame = TestFrame();
   for (auto _ : state) {
-    ConvertFrame(frame.data(), table, out.data(), ScreenWidth * 4, keep.data());
-    benchmark::DoNotOptimize(out.data());
+    SdlVideoUploadFrame(frame.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * ScreenBytes * 4);
+  int w, h;
+  SdlVideoOutputSize(&w, &h);
+  state.SetLabel(std::to_string(w) + " x " + std::to_string(h));
 }
-BENCHMARK(BM_ConvertFrame);
+BENCHMARK(BM_CpuFrameIntoWindowSurface)->Args({1280, 960})->Args({1920, 1080});
 
-// What PlatformPresent does before rendering: lock the streaming texture,
+// What the gpu path does before rendering: lock the streaming texture,
 // convert the frame into it in one pass, unlock.
-void BM_UploadFrameToSdl(benchmark::State& state) {
-  StartHeadlessDisplay();
+void BM_GpuFrameIntoTexture(benchmark::State& state) {
+  OpenWindow("gpu", 1280, 960);
   std::vector<uint8_t> frame = TestFrame();
   for (auto _ : state) {
     SdlVideoUploadFrame(frame.data());
@@ -75,7 +80,7 @@ void BM_UploadFrameToSdl(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * ScreenBytes * 4);
   state.SetLabel(SdlVideoRendererName());
 }
-BENCHMARK(BM_UploadFrameToSdl);
+BENCHMARK(BM_GpuFrameIntoTexture);
 
 }  // namespace
 

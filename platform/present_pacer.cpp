@@ -1,16 +1,15 @@
 #include "platform/present_pacer.h"
 
-#include <algorithm>
-
 bool RefreshWorthSyncing(int refreshHz) { return refreshHz >= SlowestSyncedRefreshHz; }
 
-RetraceNanos PresentPeriod(bool vsync, int refreshHz) {
-  if (!vsync || !RefreshWorthSyncing(refreshHz)) return RetracePeriodNanos;
-  const RetraceNanos refresh = 1'000'000'000LL / refreshHz;
-  return std::min(refresh * 15 / 16, RetracePeriodNanos);
-}
-
-void PresentPacer::Presented(RetraceNanos now) {
+void PresentPacer::Presented(RetraceNanos began, RetraceNanos now) {
+  // A present that took a quarter of a refresh or more waited for it.
+  DriverWaits = SyncedRefresh > 0 && now - began >= SyncedRefresh / 4;
+  if (DriverWaits) {
+    Next = now;  // straight on to the next refresh
+    Started = true;
+    return;
+  }
   if (Started) {
     Next += Period;
     if (Next > now) return;
@@ -20,8 +19,9 @@ void PresentPacer::Presented(RetraceNanos now) {
   Started = true;
 }
 
-void PresentPacer::SetPeriod(RetraceNanos period) {
-  if (period == Period) return;
-  Period = period;
+void PresentPacer::SetSyncedRefresh(RetraceNanos refresh) {
+  if (refresh == SyncedRefresh) return;
+  SyncedRefresh = refresh;
   Started = false;
+  DriverWaits = false;
 }

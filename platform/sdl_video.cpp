@@ -439,7 +439,7 @@ void ApplyPacing() {
     const bool want = WantVSync();
     if (want != v.VSync && SDL_RenderSetVSync(v.Renderer, want ? 1 : 0) == 0) v.VSync = want;
   }
-  v.Pacer.SetPeriod(PresentPeriod(v.VSync, v.RefreshHz));
+  v.Pacer.SetSyncedRefresh(v.VSync ? 1'000'000'000LL / v.RefreshHz : 0);
 }
 
 bool EnvironmentHas(const char* name) {
@@ -691,13 +691,14 @@ void PlatformPresent(const uint8_t* pixels) {
   RetraceNanos wake = v.Pacer.WakeTime(NowNanos());
   RetraceNanos now = NowNanos();
   if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
+  const RetraceNanos began = NowNanos();
   if (draw) {
     PresentNow();
   } else {
     v.LastPresent = Clock::now();
   }
   if (visible) LogPresent(draw);
-  v.Pacer.Presented(NowNanos());
+  v.Pacer.Presented(began, NowNanos());
 }
 
 void PlatformSetColour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

@@ -369,11 +369,14 @@ void PushText(const char* text) {
   SDL_PushEvent(&e);
 }
 
-class HeadlessWindow : public ::testing::Test {
+// Every headless window test runs on both ways of showing frames.
+class HeadlessWindow : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     UseDummyVideo();
+    setenv("MORVELIN_PRESENT", GetParam(), 1);
     PlatformGraphicsMode();
+    ASSERT_STREQ(SdlVideoPath(), GetParam());
     ASSERT_NE(SdlVideoWindow(), nullptr);
     // The gpu path has a renderer, the cpu path none.
     EXPECT_EQ(SdlVideoRenderer() != nullptr, std::string(SdlVideoPath()) == "gpu");
@@ -381,6 +384,10 @@ class HeadlessWindow : public ::testing::Test {
   void TearDown() override {
     PlatformTextMode();
     EXPECT_EQ(SdlVideoWindow(), nullptr);
+    SdlVideoSetOverlay(nullptr, 0, 0);
+    SdlVideoSetOptions(VideoOptions{});
+    SdlVideoSetPlacement(WindowPlacement{});
+    unsetenv("MORVELIN_PRESENT");
   }
   // Lets a waiting re-show through: a refresh later, the next key check.
   static void LetAFrameGoBy() {
@@ -389,7 +396,7 @@ class HeadlessWindow : public ::testing::Test {
   }
 };
 
-TEST_F(HeadlessWindow, StartsBlackAndTitledMorvelin) {
+TEST_P(HeadlessWindow, StartsBlackAndTitledMorvelin) {
   EXPECT_STREQ(SDL_GetWindowTitle(SdlVideoWindow()), "Morvelin");
   EXPECT_TRUE(SDL_GetWindowFlags(SdlVideoWindow()) & SDL_WINDOW_RESIZABLE);
   int w, h;
@@ -399,7 +406,7 @@ TEST_F(HeadlessWindow, StartsBlackAndTitledMorvelin) {
   EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{0, 0, 0}));
 }
 
-TEST_F(HeadlessWindow, FrameShowsThroughThePalette) {
+TEST_P(HeadlessWindow, FrameShowsThroughThePalette) {
   std::vector<uint8_t> rgb(768, 0);
   rgb[5 * 3] = 63;  // index 5 red
   rgb[6 * 3 + 1] = 32, rgb[6 * 3 + 2] = 16;
@@ -413,7 +420,7 @@ TEST_F(HeadlessWindow, FrameShowsThroughThePalette) {
   EXPECT_EQ(ShownAt(2, 0), (Rgb{0, 130, 65}));
 }
 
-TEST_F(HeadlessWindow, PaletteWriteIsShownWithoutANewFrame) {
+TEST_P(HeadlessWindow, PaletteWriteIsShownWithoutANewFrame) {
   std::vector<uint8_t> frame(ScreenBytes, 9);
   PlatformSetColour(9, 0, 0, 63);
   PlatformPresent(frame.data());
@@ -429,7 +436,7 @@ TEST_F(HeadlessWindow, PaletteWriteIsShownWithoutANewFrame) {
   EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{255, 0, 0}));
 }
 
-TEST_F(HeadlessWindow, WideWindowIsLetterboxed) {
+TEST_P(HeadlessWindow, WideWindowIsLetterboxed) {
   std::vector<uint8_t> frame(ScreenBytes, 1);
   PlatformSetColour(1, 63, 63, 63);
   PlatformPresent(frame.data());
@@ -446,7 +453,7 @@ TEST_F(HeadlessWindow, WideWindowIsLetterboxed) {
   EXPECT_EQ(ShownAt(1398, 898), (Rgb{255, 255, 255}));
 }
 
-TEST_F(HeadlessWindow, KeysFromSdlEventsReachReadKeyCode) {
+TEST_P(HeadlessWindow, KeysFromSdlEventsReachReadKeyCode) {
   PushKeyDown(SDL_SCANCODE_LEFT);
   PushKeyDown(SDL_SCANCODE_A);
   PushText("a");
@@ -461,7 +468,7 @@ TEST_F(HeadlessWindow, KeysFromSdlEventsReachReadKeyCode) {
   EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(HeadlessWindow, SixteenKeysWaitAndTheRestAreDropped) {
+TEST_P(HeadlessWindow, SixteenKeysWaitAndTheRestAreDropped) {
   for (int i = 0; i < 20; ++i) PushText(std::string(1, static_cast<char>('a' + i)).c_str());
   int codes = 0;
   while (KeyWaiting()) {
@@ -471,7 +478,7 @@ TEST_F(HeadlessWindow, SixteenKeysWaitAndTheRestAreDropped) {
   EXPECT_EQ(codes, 16);
 }
 
-TEST_F(HeadlessWindow, AltEnterTogglesFullscreenAndIsNotAKey) {
+TEST_P(HeadlessWindow, AltEnterTogglesFullscreenAndIsNotAKey) {
   PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
   EXPECT_FALSE(KeyWaiting());
   EXPECT_TRUE(SDL_GetWindowFlags(SdlVideoWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -482,7 +489,7 @@ TEST_F(HeadlessWindow, AltEnterTogglesFullscreenAndIsNotAKey) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
-TEST_F(HeadlessWindow, PresentsArePacedNotSpun) {
+TEST_P(HeadlessWindow, PresentsArePacedNotSpun) {
   // The dummy driver has no vertical sync: presents are paced to the
   // display's refresh (or 70 Hz), so 30 of them take at least 0.35 s.
   // A small window keeps the software renderer's own work well below the
@@ -502,5 +509,148 @@ TEST_F(HeadlessWindow, PresentsArePacedNotSpun) {
   // Far from a core's worth of the time: the waits sleep.
   EXPECT_LT(cpu, std::chrono::duration<double>(took).count() * 0.6);
 }
+
+TEST_P(HeadlessWindow, ImageShowsUntilTheNextPresent) {
+  // A 640 x 400 image (a text screen) in its own colours at the picture's
+  // place, shown again after a resize, gone at the next present.
+  std::vector<uint8_t> image(640 * 400, 1);
+  for (int x = 0; x < 640; ++x) image[x] = 2;  // the top row
+  std::vector<uint32_t> colours(256, 0);
+  colours[1] = 0x0000AA;
+  colours[2] = 0xFFFF55;
+  SdlVideoShowImage(image.data(), 640, 400, colours.data());
+  int w, h;
+  SdlVideoOutputSize(&w, &h);
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{0, 0, 170}));
+  EXPECT_EQ(ShownAt(w / 2, 0), (Rgb{255, 255, 85}));
+  SDL_SetWindowSize(SdlVideoWindow(), 1000, 500);
+  LetAFrameGoBy();
+  SdlVideoOutputSize(&w, &h);
+  ASSERT_EQ(w, 1000);
+  EXPECT_EQ(ShownAt(500, 250), (Rgb{0, 0, 170}));
+  EXPECT_EQ(ShownAt(100, 250), (Rgb{0, 0, 0}));  // the bar: the picture is 666 x 500 from 167
+  // Palette writes do not touch it.
+  PlatformSetColour(1, 63, 0, 0);
+  LetAFrameGoBy();
+  EXPECT_EQ(ShownAt(500, 250), (Rgb{0, 0, 170}));
+  std::vector<uint8_t> frame(ScreenBytes, 1);
+  PlatformPresent(frame.data());
+  EXPECT_EQ(ShownAt(500, 250), (Rgb{255, 0, 0}));
+}
+
+TEST_P(HeadlessWindow, OverlayDrawsOverThePictureAndLeavesTheFrameAlone) {
+  std::vector<uint8_t> rgb(768, 0);
+  rgb[3 * 4] = 40, rgb[3 * 4 + 1] = 20, rgb[3 * 4 + 2] = 60;
+  PlatformSetPalette(rgb.data());
+  std::vector<uint8_t> frame(ScreenBytes, 4);
+  PlatformPresent(frame.data());
+  // 100 x 50 picture pixels in the middle: darkened, with a bright block
+  // at its left end.
+  std::vector<uint8_t> mask(100 * 50, 1);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 10; ++x) mask[y * 100 + x] = 2;
+  }
+  SdlVideoSetOverlay(mask.data(), 100, 50);  // shown at once, with no present
+  int w, h;
+  SdlVideoOutputSize(&w, &h);
+  const int px = w / 320, py = h / 200;  // at least a whole output pixel per picture pixel
+  const Rgb plain{162, 81, 243};
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{81, 40, 121}));          // darkened
+  EXPECT_EQ(ShownAt(115 * px, 100 * py), (Rgb{255, 255, 255}));  // bright
+  EXPECT_EQ(ShownAt(5 * px, 5 * py), plain);                     // outside it
+  EXPECT_EQ(ShownAt(w / 2, 80 * py), plain);
+  EXPECT_EQ(std::vector<uint8_t>(SdlVideoLastFrame(), SdlVideoLastFrame() + ScreenBytes), frame);
+  // It stays over new frames until removed, which shows the picture at once.
+  PlatformPresent(frame.data());
+  EXPECT_EQ(ShownAt(w / 2, h / 2), (Rgb{81, 40, 121}));
+  SdlVideoSetOverlay(nullptr, 0, 0);
+  EXPECT_EQ(ShownAt(w / 2, h / 2), plain);
+  EXPECT_EQ(SdlVideoColourRegisters()[3 * 4], 40);
+  EXPECT_EQ(SdlVideoColourRegisters()[3 * 4 + 2], 60);
+}
+
+TEST_P(HeadlessWindow, OptionsChangeThePicturesPlace) {
+  std::vector<uint8_t> frame(ScreenBytes, 1);
+  PlatformSetColour(1, 63, 63, 63);
+  SDL_SetWindowSize(SdlVideoWindow(), 1000, 800);
+  PlatformPresent(frame.data());
+  LetAFrameGoBy();
+  // Standard: 1000 x 750 from y = 25.
+  EXPECT_EQ(ShownAt(500, 30), (Rgb{255, 255, 255}));
+  VideoOptions integer;
+  integer.IntegerScaling = true;  // 960 x 720 at (20, 40)
+  SdlVideoSetOptions(integer);
+  LetAFrameGoBy();
+  EXPECT_EQ(ShownAt(500, 30), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ShownAt(10, 400), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ShownAt(21, 41), (Rgb{255, 255, 255}));
+  VideoOptions square;
+  square.AspectCorrection = false;  // 1000 x 625 at y = 87
+  SdlVideoSetOptions(square);
+  LetAFrameGoBy();
+  EXPECT_EQ(ShownAt(500, 80), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ShownAt(500, 90), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ShownAt(500, 715), (Rgb{0, 0, 0}));
+}
+
+TEST_P(HeadlessWindow, PlacementFollowsThePlayer) {
+  const uint32_t serial = SdlVideoPlacementSerial();
+  WindowPlacement p = SdlVideoPlacement();
+  EXPECT_FALSE(p.Fullscreen);
+  EXPECT_EQ(p.Width % 320, 0);
+  SDL_SetWindowSize(SdlVideoWindow(), 900, 700);
+  LetAFrameGoBy();
+  EXPECT_GT(SdlVideoPlacementSerial(), serial);
+  p = SdlVideoPlacement();
+  EXPECT_EQ(p.Width, 900);
+  EXPECT_EQ(p.Height, 700);
+  // Fullscreen keeps the windowed size to remember.
+  const uint32_t before = SdlVideoPlacementSerial();
+  SdlVideoToggleFullscreen();
+  LetAFrameGoBy();
+  EXPECT_EQ(SdlVideoPlacementSerial(), before + 1);
+  p = SdlVideoPlacement();
+  EXPECT_TRUE(p.Fullscreen);
+  EXPECT_EQ(p.Width, 900);
+  EXPECT_EQ(p.Height, 700);
+}
+
+TEST_P(HeadlessWindow, RememberedPlacementIsMadeToFit) {
+  struct Case {
+    WindowPlacement Wanted;
+    int W, H;  // the window it gives
+    bool Fullscreen;
+  };
+  const Case cases[] = {
+      {{false, 800, 600, -1, -1, -1}, 800, 600, false},
+      {{false, 100, 100, -1, -1, -1}, 320, 240, false},  // at least 320 x 240
+      {{false, 30000, 30000, -1, -1, 7},
+       1024,
+       768,
+       false},  // the dummy display's size; gone display
+      {{false, 640, 480, 50000, 50000, -1}, 640, 480, false},  // off every display: centred
+      {{true, 800, 600, -1, -1, 0}, 800, 600, true},
+  };
+  PlatformTextMode();
+  for (const Case& c : cases) {
+    SdlVideoSetPlacement(c.Wanted);
+    PlatformGraphicsMode();
+    WindowPlacement p = SdlVideoPlacement();
+    EXPECT_EQ(p.Width, c.W) << c.Wanted.Width;
+    EXPECT_EQ(p.Height, c.H) << c.Wanted.Height;
+    EXPECT_EQ(p.Fullscreen, c.Fullscreen);
+    EXPECT_EQ(p.Display, 0);
+    int x, y;
+    SDL_GetWindowPosition(SdlVideoWindow(), &x, &y);
+    EXPECT_LT(x, 1024);
+    EXPECT_LT(y, 768);
+    PlatformTextMode();
+  }
+  SdlVideoSetPlacement(WindowPlacement{});
+  PlatformGraphicsMode();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, HeadlessWindow, ::testing::Values("cpu", "gpu"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

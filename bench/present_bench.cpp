@@ -1,0 +1,102 @@
+// The cost of showing a frame on the processor: 64000 palette indices
+// through the colour table and scaled into a window's 32-bit pixels in one
+// pass (1280 x 960, the default window, and 1920 x 1080, a fullscreen
+// desktop with its letterbox bars), next to a plain copy of as many bytes as
+// the 1280 x 960 picture holds (4.9 MB), in the same run. The aim: the
+// 1280 x 960 frame at most twice that copy. Also the frame whose slab moved
+// (only the changed part drawn) and the check for what changed.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/colour_table.h"
+#include "platform/platform.h"
+#include "platform/surface_scaler.h"
+
+namespace {
+
+std::vector<uint8_t> TestFrame() {
+  std::vector<uint8_t> frame(ScreenBytes);
+  for (int i = 0; i < ScreenBytes; ++i) frame[i] = static_cast<uint8_t>((i * 13) ^ (i >> 7));
+  return frame;
+}
+
+struct Output {
+  std::vector<uint32_t> Pixels;
+  PixelTarget Target;
+  ScalePlan Plan;
+  Output(int w, int h) : Pixels(static_cast<size_t>(w) * h) {
+    Target = PixelTarget{Pixels.data(), static_cast<size_t>(w) * 4, w, h};
+    Plan = PlanPictureScale(ScreenWidth, ScreenHeight, w, h, FitOptions{});
+  }
+};
+
+void Table(uint32_t table[256]) {
+  for (int i = 0; i < 256; ++i) table[i] = ArgbFromDac(i & 63, (i >> 1) & 63, (i >> 2) & 63);
+}
+
+// The yardstick: one copy of the 1280 x 960 picture's bytes.
+void BM_Copy1280x960(benchmark::State& state) {
+  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
+}
+BENCHMARK(BM_Copy1280x960);
+
+// A whole frame drawn: bars, lookup, scaling.
+void BM_DrawFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<uint8_t> frame = TestFrame();
+  uint32_t table[256];
+  Table(table);
+  Output out(w, h);
+  ScaleScratch scratch;
+  IndexedPicture picture{frame.data(), ScreenWidth, ScreenHeight, table};
+  for (auto _ : state) {
+    FillLetterbox(out.Plan, out.Target, 0xFF000000u);
+    DrawPicture(picture, out.Plan, out.Target, scratch);
+    benchmark::DoNotOptimize(out.Pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
+}
+BENCHMARK(BM_DrawFrame)->Args({1280, 960})->Args({1920, 1080})->Args({3840, 2160});
+
+// A game frame after one tick: what changed found, only that part drawn.
+// The slab's part of the picture (its middle 180 x 150) changes.
+void BM_DrawChangedPart(benchmark::State& state) {
+  std::vector<uint8_t> before = TestFrame(), after = before;
+  for (int y = 25; y < 175; ++y) {
+    for (int x = 70; x < 250; ++x) after[y * ScreenWidth + x] ^= 1;
+  }
+  uint32_t table[256];
+  Table(table);
+  Output out(1280, 960);
+  ScaleScratch scratch;
+  IndexedPicture picture{after.data(), ScreenWidth, ScreenHeight, table};
+  for (auto _ : state) {
+    ScreenRect changed = ChangedRegion(before.data(), after.data(), ScreenWidth, ScreenHeight);
+    DrawPicture(picture, out.Plan, out.Target, scratch, changed);
+    benchmark::DoNotOptimize(out.Pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawChangedPart);
+
+// The check alone on a frame that did not change (the title screen).
+void BM_ChangedRegionOfSameFrame(benchmark::State& state) {
+  std::vector<uint8_t> a = TestFrame(), b = a;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ChangedRegion(a.data(), b.data(), ScreenWidth, ScreenHeight));
+  }
+}
+BENCHMARK(BM_ChangedRegionOfSameFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

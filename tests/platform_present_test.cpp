@@ -1,0 +1,436 @@
+// Showing frames on the processor: the scaled picture pixel for pixel
+// against a plain reference scaler (an explicit whole-number upscale, then
+// linear sampling of it, as a GPU samples a texture) at many window sizes
+// and options, the overlay, drawing only what changed; and the pacing of
+// presents on an injected clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/colour_table.h"
+#include "platform/platform.h"
+#include "platform/present_pacer.h"
+#include "platform/screen_fit.h"
+#include "platform/surface_scaler.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kSentinel = 0x12345678u;
+
+std::vector<uint8_t> Pattern(int w, int h, int seed) {
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h);
+  for (int i = 0; i < w * h; ++i) p[i] = static_cast<uint8_t>((i * 29 + seed) ^ (i / w * 7));
+  return p;
+}
+
+std::vector<uint32_t> TableOf(int seed) {
+  std::vector<uint32_t> t(256);
+  for (int i = 0; i < 256; ++i) {
+    t[i] = ArgbFromDac(static_cast<uint8_t>(i + seed), static_cast<uint8_t>(i * 3),
+                       static_cast<uint8_t>(i * 7 + seed));
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------- the reference
+
+uint32_t Lerp(uint32_t a, uint32_t b, int w) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int ca = static_cast<int>(a >> shift & 255), cb = static_cast<int>(b >> shift & 255);
+    out |= static_cast<uint32_t>((ca * (256 - w) + cb * w + 128) >> 8) << shift;
+  }
+  return out;
+}
+
+// Where destination pixel d samples an image of `up` pixels shown over
+// `length` pixels: the first of the two pixels and the second's weight in
+// 1/256 (texel centres: (d + 1/2) up / length - 1/2, floored to 1/256).
+void Sample(int d, long long up, int length, long long& first, int& weight) {
+  long long numerator = (2LL * d + 1) * up * 128 - 128LL * length;
+  long long p = numerator / length;
+  if (numerator < 0 && numerator % length != 0) --p;
+  p = std::max(p, 0LL);
+  first = p / 256;
+  weight = static_cast<int>(p % 256);
+}
+
+// The whole output as the reference draws it: bars, then each pixel of the
+// place sampled from the explicit nearest-neighbour upscale of the picture
+// (with its overlay already applied), blending along x first, then y.
+std::vector<uint32_t> ReferenceDraw(const std::vector<uint8_t>& indices, int pw, int ph,
+                                    const std::vector<uint32_t>& table, int outW, int outH,
+                                    const FitOptions& options, const uint8_t* mask = nullptr,
+                                    int mw = 0, int mh = 0) {
+  std::vector<uint32_t> out(static_cast<size_t>(outW) * outH, kBlack);
+  ScreenRect place = FitPicture(outW, outH, options, pw, ph);
+  if (place.W == 0) return out;
+  // The picture in colour, with the overlay.
+  std::vector<uint32_t> colour(static_cast<size_t>(pw) * ph);
+  for (int y = 0; y < ph; ++y) {
+    for (int x = 0; x < pw; ++x) {
+      uint32_t c = table[indices[y * pw + x]];
+      if (mask != nullptr) {
+        int mx = x * 320 / pw - (320 - mw) / 2, my = y * 200 / ph - (200 - mh) / 2;
+        if (mx >= 0 && mx < mw && my >= 0 && my < mh) {
+          if (mask[my * mw + mx] == 1) {
+            c = 0xFF000000u | (((c >> 16 & 255) / 2) << 16) | (((c >> 8 & 255) / 2) << 8) |
+                ((c & 255) / 2);
+          }
+          if (mask[my * mw + mx] == 2) c = 0xFFFFFFFFu;
+        }
+      }
+      colour[static_cast<size_t>(y) * pw + x] = c;
+    }
+  }
+  // The upscale: each picture pixel fx x fy times.
+  const int fx = std::max(1, (place.W + pw - 1) / pw), fy = std::max(1, (place.H + ph - 1) / ph);
+  const int uw = pw * fx, uh = ph * fy;
+  std::vector<uint32_t> up(static_cast<size_t>(uw) * uh);
+  for (int y = 0; y < uh; ++y) {
+    for (int x = 0; x < uw; ++x)
+      up[static_cast<size_t>(y) * uw + x] = colour[(y / fy) * pw + x / fx];
+  }
+  auto at = [&](long long x, long long y) {
+    x = std::min<long long>(x, uw - 1);
+    y = std::min<long long>(y, uh - 1);
+    return up[static_cast<size_t>(y * uw + x)];
+  };
+  for (int y = 0; y < place.H; ++y) {
+    long long sy;
+    int wy;
+    Sample(y, uh, place.H, sy, wy);
+    for (int x = 0; x < place.W; ++x) {
+      long long sx;
+      int wx;
+      Sample(x, uw, place.W, sx, wx);
+      uint32_t top = Lerp(at(sx, sy), at(sx + 1, sy), wx);
+      uint32_t bottom = Lerp(at(sx, sy + 1), at(sx + 1, sy + 1), wx);
+      out[static_cast<size_t>(place.Y + y) * outW + place.X + x] = Lerp(top, bottom, wy);
+    }
+  }
+  return out;
+}
+
+// The scaler's output, into a target with a wider pitch than its rows.
+std::vector<uint32_t> ScalerDraw(const std::vector<uint8_t>& indices, int pw, int ph,
+                                 const std::vector<uint32_t>& table, int outW, int outH,
+                                 const FitOptions& options, const uint8_t* mask = nullptr,
+                                 int mw = 0, int mh = 0) {
+  const int pitchPixels = outW + 3;
+  std::vector<uint32_t> buffer(static_cast<size_t>(pitchPixels) * outH, kSentinel);
+  PixelTarget target{buffer.data(), static_cast<size_t>(pitchPixels) * 4, outW, outH};
+  ScalePlan plan = PlanPictureScale(pw, ph, outW, outH, options);
+  ScaleScratch scratch;
+  IndexedPicture picture{indices.data(), pw, ph, table.data(), mask, mw, mh};
+  FillLetterbox(plan, target, kBlack);
+  DrawPicture(picture, plan, target, scratch);
+  std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
+  for (int y = 0; y < outH; ++y) {
+    for (int x = pitchPixels - 3; x < pitchPixels; ++x) {
+      EXPECT_EQ(buffer[static_cast<size_t>(y) * pitchPixels + x], kSentinel) << "past row " << y;
+    }
+    std::memcpy(&out[static_cast<size_t>(y) * outW], &buffer[static_cast<size_t>(y) * pitchPixels],
+                static_cast<size_t>(outW) * 4);
+  }
+  return out;
+}
+
+// The first differing pixel, for a readable failure.
+std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "first difference at (%d, %d): %08x, reference %08x",
+                    static_cast<int>(i % w), static_cast<int>(i / w), a[i], b[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
+struct Size {
+  int W, H;
+  FitOptions Options;
+};
+
+TEST(SurfaceScaler, MatchesTheReferenceAtEveryWindowSize) {
+  const std::vector<uint8_t> frame = Pattern(320, 200, 3);
+  const std::vector<uint32_t> table = TableOf(5);
+  const Size sizes[] = {
+      {1280, 960, {}},              // the default window: 4 x 4.8
+      {320, 240, {}},               // the smallest window
+      {640, 480, {}},               //
+      {1000, 500, {}},              // wide: bars left and right, factors 2.08 x 2.5
+      {1920, 1080, {}},             // fullscreen desktop
+      {1366, 768, {}},              //
+      {1281, 961, {}},              // odd sizes
+      {333, 777, {}},               // tall: bars above and below
+      {3840, 2160, {}},             // 4K
+      {321, 241, {}},               //
+      {1280, 960, {true, true}},    // integer scaling: 1280 x 960 is 4 x (320 x 240)
+      {1000, 800, {true, true}},    // 960 x 720, letterboxed all round
+      {1000, 800, {true, false}},   // square pixels, whole multiple: 960 x 600
+      {1000, 800, {false, false}},  // square pixels: 1000 x 625
+      {300, 200, {true, true}},     // too small for one multiple: the plain fit
+  };
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.W) + " x " + std::to_string(s.H) + " integer " +
+                 std::to_string(s.Options.IntegerScaling) + " aspect " +
+                 std::to_string(s.Options.AspectCorrection));
+    auto got = ScalerDraw(frame, 320, 200, table, s.W, s.H, s.Options);
+    auto want = ReferenceDraw(frame, 320, 200, table, s.W, s.H, s.Options);
+    ASSERT_EQ(got, want) << FirstDifference(got, want, s.W);
+  }
+}
+
+TEST(SurfaceScaler, ImagesAndTheOverlayMatchTheReference) {
+  struct Case {
+    int PW, PH;  // the picture
+    int MW, MH;  // the overlay
+    int W, H;    // the output
+  };
+  const Case cases[] = {
+      {320, 200, 120, 30, 1280, 960},   // "PAUSED" over the game
+      {320, 200, 320, 200, 1000, 500},  // a full-size overlay
+      {320, 200, 7, 3, 1281, 961},      //
+      {640, 400, 120, 30, 1280, 960},   // a text screen: each overlay pixel 2 x 2
+      {720, 400, 61, 9, 1920, 1080},    // 9-pixel character cells
+      {720, 400, 0, 0, 320, 240},       // smaller than the picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.PW) + " x " + std::to_string(c.PH) + " in " +
+                 std::to_string(c.W) + " x " + std::to_string(c.H));
+    const std::vector<uint8_t> picture = Pattern(c.PW, c.PH, 11);
+    const std::vector<uint32_t> table = TableOf(9);
+    std::vector<uint8_t> mask(static_cast<size_t>(c.MW) * c.MH);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 7 / 3 % 3);
+    const uint8_t* m = c.MW > 0 ? mask.data() : nullptr;
+    auto got = ScalerDraw(picture, c.PW, c.PH, table, c.W, c.H, {}, m, c.MW, c.MH);
+    auto want = ReferenceDraw(picture, c.PW, c.PH, table, c.W, c.H, {}, m, c.MW, c.MH);
+    ASSERT_EQ(got, want) << FirstDifference(got, want, c.W);
+  }
+}
+
+TEST(SurfaceScaler, PixelsAreSharpAndEven) {
+  // Along each axis every source pixel gets the same number of whole
+  // output pixels give or take one, and two neighbours share at most one
+  // blended pixel.
+  const int lengths[][2] = {{320, 1280}, {200, 960}, {320, 1440}, {200, 1080}, {200, 500},
+                            {320, 666},  {200, 240}, {320, 2880}, {200, 2160}, {200, 761}};
+  for (const auto& l : lengths) {
+    const int source = l[0], length = l[1];
+    const int factor = (length + source - 1) / source;
+    std::vector<ScaleTap> taps(static_cast<size_t>(length));
+    PlanScaleAxis(source, factor, length, taps.data());
+    std::vector<int> whole(static_cast<size_t>(source), 0), blended(static_cast<size_t>(source), 0);
+    for (int d = 0; d < length; ++d) {
+      ASSERT_TRUE(d == 0 || taps[d].Source >= taps[d - 1].Source) << "monotonic";
+      (taps[d].Weight == 0 ? whole : blended)[taps[d].Source]++;
+    }
+    const auto [lo, hi] = std::minmax_element(whole.begin() + 1, whole.end() - 1);
+    EXPECT_LE(*hi - *lo, 1) << source << " -> " << length;
+    EXPECT_LE(*std::max_element(blended.begin(), blended.end()), 1) << source << " -> " << length;
+    EXPECT_EQ(taps.front().Source, 0);
+    EXPECT_EQ(taps.back().Source, source - 1);
+  }
+  // Whole multiples take no blending at all.
+  std::vector<ScaleTap> taps(1280);
+  PlanScaleAxis(320, 4, 1280, taps.data());
+  for (int d = 0; d < 1280; ++d) ASSERT_EQ(taps[d], (ScaleTap{static_cast<int16_t>(d / 4), 0}));
+}
+
+TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
+  const std::vector<uint32_t> table = TableOf(1);
+  for (const Size& s : {Size{1280, 960, {}}, Size{1000, 500, {}}, Size{333, 777, {}}}) {
+    SCOPED_TRACE(std::to_string(s.W) + " x " + std::to_string(s.H));
+    std::vector<uint8_t> before = Pattern(320, 200, 0), after = before;
+    for (int y = 40; y < 47; ++y) {
+      for (int x = 100; x < 133; ++x) after[y * 320 + x] ^= 0x55;
+    }
+    after[199 * 320 + 319] ^= 1;  // and the last pixel
+    ScreenRect changed = ChangedRegion(before.data(), after.data(), 320, 200);
+    EXPECT_EQ(changed, (ScreenRect{100, 40, 220, 160}));
+
+    ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
+    std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
+    PixelTarget target{pixels.data(), static_cast<size_t>(s.W) * 4, s.W, s.H};
+    ScaleScratch scratch;
+    IndexedPicture old{before.data(), 320, 200, table.data()};
+    FillLetterbox(plan, target, kBlack);
+    DrawPicture(old, plan, target, scratch);
+    const std::vector<uint32_t> oldPixels = pixels;
+    IndexedPicture now{after.data(), 320, 200, table.data()};
+    ScreenRect written = DrawPicture(now, plan, target, scratch, changed);
+    EXPECT_EQ(written, OutputRegion(plan, changed));
+    // The same as drawing the new frame whole, and nothing outside the
+    // rectangle written was touched.
+    EXPECT_EQ(pixels, ReferenceDraw(after, 320, 200, table, s.W, s.H, s.Options));
+    for (int y = 0; y < s.H; ++y) {
+      for (int x = 0; x < s.W; ++x) {
+        bool inside = x >= written.X && x < written.X + written.W && y >= written.Y &&
+                      y < written.Y + written.H;
+        if (!inside) {
+          ASSERT_EQ(pixels[y * s.W + x], oldPixels[y * s.W + x]) << x << "," << y;
+        }
+      }
+    }
+  }
+  std::vector<uint8_t> same = Pattern(320, 200, 4);
+  EXPECT_EQ(ChangedRegion(same.data(), same.data(), 320, 200), ScreenRect{});
+}
+
+TEST(ScreenFit, OptionsGiveTheirPlaces) {
+  struct Row {
+    int W, H;
+    FitOptions Options;
+    ScreenRect Expected;
+  };
+  const Row table[] = {
+      {1280, 960, {true, true}, {0, 0, 1280, 960}},
+      {1279, 960, {true, true}, {159, 120, 960, 720}},     // one short of 4x: 3x
+      {1920, 1080, {true, true}, {320, 60, 1280, 960}},    // 4x, bars all round
+      {3840, 2160, {true, true}, {480, 0, 2880, 2160}},    // 9x fits exactly
+      {1920, 1080, {true, false}, {160, 40, 1600, 1000}},  // 5 x (320 x 200)
+      {1920, 1080, {false, false}, {96, 0, 1728, 1080}},   // 8:5
+      {1280, 960, {false, false}, {0, 80, 1280, 800}},
+      {320, 240, {true, true}, {0, 0, 320, 240}},
+      {319, 240, {true, true}, {0, 0, 319, 239}},  // not one multiple fits: the plain fit
+      {0, 0, {true, false}, {0, 0, 0, 0}},
+  };
+  for (const Row& row : table) {
+    EXPECT_EQ(FitPicture(row.W, row.H, row.Options), row.Expected)
+        << row.W << " x " << row.H << " integer " << row.Options.IntegerScaling << " aspect "
+        << row.Options.AspectCorrection;
+  }
+  // The defaults are the ordinary fit.
+  for (int w = 300; w < 2000; w += 97) {
+    EXPECT_EQ(FitPicture(w, 1000, FitOptions{}), FitPicture(w, 1000));
+  }
+}
+
+TEST(ScreenFit, RememberedWindowSizesAreClamped) {
+  EXPECT_EQ(ClampWindowSize(1000, 700, 1600, 1200), (WindowSize{1000, 700}));
+  EXPECT_EQ(ClampWindowSize(30000, 30000, 1600, 1200), (WindowSize{1600, 1200}));
+  EXPECT_EQ(ClampWindowSize(100, 50, 1600, 1200), (WindowSize{320, 240}));
+  EXPECT_EQ(ClampWindowSize(2000, 100, 0, 0), (WindowSize{2000, 240}));  // no screen size known
+}
+
+// ---------------------------------------------------------------- pacing
+
+constexpr RetraceNanos kStart = 5'000'000'000'000;
+constexpr RetraceNanos kMs = 1'000'000;
+
+// The present loop over an injected clock: sleeps to each wake time, draws
+// for `Work`, then presents; with a display of `VsyncPeriod` whose driver
+// waits, the present blocks to the next refresh.
+struct Loop {
+  RetraceNanos Now = kStart;
+  RetraceNanos Work = kMs / 2;
+  RetraceNanos VsyncPeriod = 0;
+  bool DriverWaits = true;
+  std::vector<RetraceNanos> Shown;
+  int Spins = 0;  // presents with neither a sleep nor a wait before them
+
+  void Run(PresentPacer& pacer, int frames, int stallAt = -1, RetraceNanos stall = 0) {
+    for (int i = 0; i < frames; ++i) {
+      const RetraceNanos before = Now;
+      if (i == stallAt) Now += stall;
+      RetraceNanos wake = pacer.WakeTime(Now);
+      if (wake > Now) Now = wake;
+      Now += Work;
+      const RetraceNanos began = Now;
+      if (VsyncPeriod > 0 && DriverWaits) Now = (Now / VsyncPeriod + 1) * VsyncPeriod;
+      if (i > 0 && Now - before <= Work) ++Spins;
+      Shown.push_back(Now);
+      pacer.Presented(began, Now);
+    }
+  }
+};
+
+TEST(PresentPacer, KeepsAbsoluteDeadlinesAtTheRetraceRate) {
+  PresentPacer pacer;
+  Loop loop;
+  loop.Run(pacer, 1002);
+  // 1000 intervals of 14.268 ms, not 1000 x (period + the work): no drift.
+  const RetraceNanos span = loop.Shown.back() - loop.Shown[1];
+  EXPECT_NEAR(static_cast<double>(span), 1000.0 * 14368000000.0 / 1007, 1000.0);
+  for (size_t i = 2; i < loop.Shown.size(); ++i) {
+    ASSERT_NEAR(static_cast<double>(loop.Shown[i] - loop.Shown[i - 1]), 14'268'123.0, 2.0);
+  }
+  EXPECT_EQ(loop.Spins, 0);
+  EXPECT_EQ(pacer.Restarts, 0);
+}
+
+TEST(PresentPacer, NoBurstAfterAStall) {
+  PresentPacer pacer;
+  Loop loop;
+  loop.Run(pacer, 200, 100, 3000 * kMs);  // stopped for 3 s before frame 100
+  ASSERT_EQ(loop.Shown.size(), 200u);
+  EXPECT_GE(loop.Shown[100] - loop.Shown[99], 3000 * kMs);
+  // After it, every interval is a whole period again: nothing is caught up.
+  for (size_t i = 101; i < loop.Shown.size(); ++i) {
+    ASSERT_GE(loop.Shown[i] - loop.Shown[i - 1], 14 * kMs) << i;
+  }
+  EXPECT_EQ(pacer.Restarts, 1);
+  EXPECT_EQ(loop.Spins, 0);
+}
+
+TEST(PresentPacer, FollowsAVerticalSyncThatWaits) {
+  struct Case {
+    int ReportedHz;
+    RetraceNanos RealPeriod;  // the display's real refresh
+  };
+  const Case cases[] = {
+      {60, 16'683'350},  // 59.94 Hz reported as 60
+      {60, 16'660'000},  // a little faster than reported
+      {144, 6'944'444}, {75, 13'333'333}, {50, 20'000'000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(RefreshWorthSyncing(c.ReportedHz));
+    PresentPacer pacer;
+    pacer.SetSyncedRefresh(1'000'000'000LL / c.ReportedHz);
+    Loop loop;
+    loop.VsyncPeriod = c.RealPeriod;
+    loop.Run(pacer, 2000);
+    // One frame per refresh, none skipped.
+    for (size_t i = 1; i < loop.Shown.size(); ++i) {
+      ASSERT_EQ(loop.Shown[i] - loop.Shown[i - 1], c.RealPeriod) << c.ReportedHz << " Hz, " << i;
+    }
+    EXPECT_EQ(loop.Spins, 0);
+  }
+}
+
+TEST(PresentPacer, AVerticalSyncThatDoesNotWaitIsPacedAtTheRetraceRate) {
+  PresentPacer pacer;
+  pacer.SetSyncedRefresh(16'666'666);
+  Loop loop;
+  loop.VsyncPeriod = 16'666'666;
+  loop.Run(pacer, 100);      // it waits at first
+  loop.DriverWaits = false;  // then stops waiting (the window was covered, say)
+  loop.Run(pacer, 201);
+  // At most one present goes out unpaced before the deadlines take over.
+  EXPECT_LE(loop.Spins, 1);
+  EXPECT_NEAR(static_cast<double>(loop.Shown.back() - loop.Shown[loop.Shown.size() - 101]) / 100,
+              14'268'123.0, 1.0);
+}
+
+TEST(PresentPacer, SlowOrUnknownRefreshRatesAreNotSyncedTo) {
+  // The retrace rate instead: at least one frame per tick.
+  for (int hz : {0, 1, 24, 30, 49}) EXPECT_FALSE(RefreshWorthSyncing(hz)) << hz;
+  for (int hz : {50, 60, 75, 144, 240}) EXPECT_TRUE(RefreshWorthSyncing(hz)) << hz;
+}
+
+TEST(PresentPacer, ANewRefreshStartsFromTheNextPresent) {
+  PresentPacer pacer;
+  Loop loop;
+  loop.Run(pacer, 10);
+  pacer.SetSyncedRefresh(6'944'444);
+  EXPECT_LE(pacer.WakeTime(loop.Now), loop.Now);  // no wait for the old deadline
+}
+
+}  // namespace

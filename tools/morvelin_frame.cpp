@@ -5,8 +5,13 @@
 //                  --piece KIND,ROTATION,COLUMN,ROW --angles ALPHA,BETA,GAMMA
 //                  --lines N [--ppm OUT.ppm] [--indices OUT.raw]
 //
+//   morvelin-frame --data morvelin.dat --title [--set 0|1]
+//                  [--speed hard|medium|easy] [--ppm OUT.ppm] [--indices OUT.raw]
+//
 // The board file holds 20 lines of 10 characters, top row first: "." for an
-// empty cell, "1" to "7" for a cell code.
+// empty cell, "1" to "7" for a cell code. With --title the frame is the title
+// screen as it shows the piece set and the speed, reached with the F1 and F2
+// presses a player would make.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "platform/key_buffer.h"
 #include "platform/scripted.h"
 #include "render/render.h"
 
@@ -28,10 +34,14 @@ namespace {
 const char* const Usage =
     "usage: morvelin-frame --data morvelin.dat --set 0|1 --board FILE\n"
     "                      --piece KIND,ROTATION,COLUMN,ROW --angles ALPHA,BETA,GAMMA\n"
-    "                      --lines N [--ppm OUT.ppm] [--indices OUT.raw]\n";
+    "                      --lines N [--ppm OUT.ppm] [--indices OUT.raw]\n"
+    "       morvelin-frame --data morvelin.dat --title [--set 0|1]\n"
+    "                      [--speed hard|medium|easy] [--ppm OUT.ppm] [--indices OUT.raw]\n";
 
 struct Options {
   std::string Data, Board, Ppm, Indices;
+  bool Title = false;
+  int SpeedPresses = 0;  // F2 presses from medium: 1 hard, 2 easy
   long Set = -1;
   long Piece[4] = {};
   long Angles[3] = {};
@@ -78,6 +88,10 @@ Options ParseOptions(int argc, char** argv) {
       std::fputs(Usage, stdout);
       std::exit(0);
     }
+    if (name == "--title") {
+      o.Title = true;
+      continue;
+    }
     if (i + 1 >= argc) Fail("option " + name + " needs a value\n" + Usage);
     std::string value = argv[++i];
     if (name == "--data") {
@@ -90,6 +104,16 @@ Options ParseOptions(int argc, char** argv) {
       o.Indices = value;
     } else if (name == "--set") {
       if (!ParseLong(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
+    } else if (name == "--speed") {
+      if (value == "medium") {
+        o.SpeedPresses = 0;
+      } else if (value == "hard") {
+        o.SpeedPresses = 1;
+      } else if (value == "easy") {
+        o.SpeedPresses = 2;
+      } else {
+        Fail("--speed must be hard, medium or easy, got \"" + value + "\"");
+      }
     } else if (name == "--piece") {
       const long low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
       ParseList(name, value, 4, low, high, o.Piece);
@@ -107,12 +131,18 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (o.Data.empty()) Fail(std::string("--data is missing\n") + Usage);
+  if (o.Ppm.empty() && o.Indices.empty()) Fail("nothing to write: give --ppm and/or --indices");
+  if (o.Title) {
+    if (!o.Board.empty() || o.HavePiece || o.HaveAngles || o.HaveLines)
+      Fail(std::string("--title takes no board, piece, angles or lines\n") + Usage);
+    if (o.Set < 0) o.Set = 0;
+    return o;
+  }
   if (o.Set < 0) Fail(std::string("--set is missing\n") + Usage);
   if (o.Board.empty()) Fail(std::string("--board is missing\n") + Usage);
   if (!o.HavePiece) Fail(std::string("--piece is missing\n") + Usage);
   if (!o.HaveAngles) Fail(std::string("--angles is missing\n") + Usage);
   if (!o.HaveLines) Fail(std::string("--lines is missing\n") + Usage);
-  if (o.Ppm.empty() && o.Indices.empty()) Fail("nothing to write: give --ppm and/or --indices");
   return o;
 }
 
@@ -217,13 +247,45 @@ int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
   return 0;
 }
 
+// The title screen through the game's own start-up steps, with the F1 and
+// F2 presses that choose the piece set and the speed; the frame is the last
+// one shown while the title screen waits for its next key.
+int RenderTitle(const Options& o) {
+  ResetScripted();
+  ResetGameState();
+  ResetRenderState();
+  ResetDisplayState();
+  ResetDataFileState();
+  Scripted().LogCalls = false;
+  Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
+  if (o.Set == 1) ScriptedPushExtended(ScanCode::F1);
+  for (int i = 0; i < o.SpeedPresses; ++i) ScriptedPushExtended(ScanCode::F2);
+  try {
+    BeginMainSequence();
+    InitGraphics();
+    RunTitleScreen();
+    Fail("the title screen ended without a key");
+  } catch (const ScriptedKeysExhausted&) {
+    return 0;
+  } catch (const ScriptedExit& e) {
+    for (const std::string& line : Scripted().ErrorLines)
+      std::fprintf(stderr, "%s\n", line.c_str());
+    return e.Code != 0 ? e.Code : 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o = ParseOptions(argc, argv);
-  uint8_t board[WellColumns][WellRows];
-  ParseBoard(o.Board, board);
-  int code = Render(o, board);
+  int code = 0;
+  if (o.Title) {
+    code = RenderTitle(o);
+  } else {
+    uint8_t board[WellColumns][WellRows];
+    ParseBoard(o.Board, board);
+    code = Render(o, board);
+  }
   if (code != 0) return code;
 
   const ScriptedFrame& frame = Scripted().LastFrame;

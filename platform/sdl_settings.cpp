@@ -78,11 +78,17 @@ std::string WriteBinding() {
   return effective[Index];
 }
 
-constexpr const char* kBindingNames[2 * BindActionCount] = {
-    "key_left",  "key_right", "key_turn",       "key_down",  "key_end",   "key_piece_set",
-    "key_speed", "key_start", "key_screenshot", "pad_left",  "pad_right", "pad_turn",
-    "pad_down",  "pad_end",   "pad_piece_set",  "pad_speed", "pad_start", "pad_screenshot",
-};
+// "key_left" ... "pad_screenshot", made once from the actions' names.
+const char* BindingName(int index) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int i = 0; i < 2 * BindActionCount; ++i)
+      all.push_back(
+          BindingSettingName(static_cast<BindAction>(i % BindActionCount), i >= BindActionCount));
+    return all;
+  }();
+  return names[index].c_str();
+}
 
 template <int Index>
 SettingSpec BindingRow() {
@@ -96,7 +102,7 @@ SettingSpec BindingRow() {
     comment =
         "the controller buttons of each action (A, B, X, Y, Back, Start, LeftShoulder, "
         "DPadUp, LeftStickLeft, RightTrigger, ...); none for no button";
-  return {kBindingNames[Index], comment, ReadBinding<Index>, WriteBinding<Index>};
+  return {BindingName(Index), comment, ReadBinding<Index>, WriteBinding<Index>};
 }
 
 template <int... I>
@@ -107,7 +113,6 @@ std::vector<SettingSpec> BindingRows(std::integer_sequence<int, I...>) {
 }  // namespace
 
 void PlatformAddSettings() {
-  static_assert(std::size(kBindingNames) == 2 * BindActionCount);
   std::vector<SettingSpec> rows = {
       {"integer_scaling",
        "true: the picture only at whole multiples of its size, letterboxed (the sharpest pixels)",

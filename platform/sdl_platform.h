@@ -92,6 +92,10 @@ void SdlVideoFlushReshow();
 uint64_t SdlVideoReshowWait();
 // Closes the window (text mode, or the end of the program).
 void SdlVideoClose();
+// Before the video starts: the window class named after the desktop entry.
+void SdlSetDesktopClass();
+// The game's icon on the window.
+void SdlSetWindowIcon(SDL_Window* window);
 
 // How frames reach the window: "cpu" (the processor scales into the
 // window's own pixels, no OpenGL) or "gpu" (SDL's renderer scales). Chosen

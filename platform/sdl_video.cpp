@@ -607,6 +607,7 @@ void PlatformGraphicsMode() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own handlers, see sdl_process.cpp
   SDL_SetHint(SDL_HINT_APP_NAME, "Morvelin");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SdlSetDesktopClass();
   StartVideo();
   // Controllers are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -628,6 +629,7 @@ void PlatformGraphicsMode() {
   v.Window = SDL_CreateWindow("Morvelin", x, y, size.W, size.H,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (v.Window == nullptr) SdlNoDisplay(SDL_GetError());
+  SdlSetWindowIcon(v.Window);
   SDL_SetWindowMinimumSize(v.Window, 320, 240);
 
   v.RefreshHz = DisplayRefreshHz();

@@ -21,7 +21,7 @@ expected_files() {
     for size in 16 32 48 64 128 256; do
       echo "share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
     done
-    [ -f "$SOURCE_DIR/docs/morvelin.6.in" ] && echo "share/man/man6/morvelin.6$gz"
+    echo "share/man/man6/morvelin.6$gz"
     echo "share/metainfo/$APP_ID.metainfo.xml"
   } | LC_ALL=C sort
 }

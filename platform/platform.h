@@ -116,6 +116,13 @@ int KitPlayModule(KitModule* module);
 int KitStartTimer(uint16_t syncValue, RetraceRoutine before, RetraceRoutine start,
                   RetraceRoutine during);
 int KitStopTimer();
+// Whether the retrace timer runs (the game is on).
+bool KitTimerRunning();
+// Pauses (true) or resumes (false) the retrace timer and the music. While
+// paused the routine is not called; after the resume the ticks start afresh,
+// one period later, with no burst for the paused time. False when no timer
+// runs.
+bool KitPause(bool pause);
 int KitStopModule(KitModule* module);
 int KitFreeModule(KitModule* module);
 int KitClose();

@@ -22,6 +22,10 @@ bool RetraceSchedule::TakeDueTick(RetraceNanos now) {
 void RunRetraceLoop(RetraceClockSource& clock, void (*tick)()) {
   RetraceSchedule schedule(clock.Now());
   while (clock.SleepUntil(schedule.NextDeadline())) {
+    if (clock.TakeResumed()) {
+      schedule = RetraceSchedule(clock.Now());
+      continue;
+    }
     while (schedule.TakeDueTick(clock.Now())) tick();
   }
 }

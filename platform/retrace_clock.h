@@ -42,8 +42,12 @@ struct RetraceClockSource {
   // Sleeps until `deadline` or until a stop is asked for; false when the
   // loop is to stop.
   virtual bool SleepUntil(RetraceNanos deadline) = 0;
+  // True once after the timer was paused and has resumed: the schedule
+  // starts afresh from now, so the paused time fires no ticks.
+  virtual bool TakeResumed() { return false; }
 };
 
 // The timer's loop: sleeps to each deadline and calls `tick` once per due
-// tick, until SleepUntil says stop.
+// tick, until SleepUntil says stop; after a pause the next tick comes one
+// period after the resume.
 void RunRetraceLoop(RetraceClockSource& clock, void (*tick)());

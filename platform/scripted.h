@@ -68,6 +68,7 @@ struct ScriptedState {
   // The sound kit: a call whose name is in KitFailures fails with that code.
   std::map<std::string, int> KitFailures;
   RetraceRoutine Tick = nullptr;  // the routine of a running retrace timer
+  bool TimerPaused = false;       // KitPause: stepping ticks does nothing
 
   bool QuitRequested = false;  // makes the next key read or present throw
   // Sets QuitRequested when a key read finds no key left.

@@ -49,7 +49,7 @@ void ResetScripted() {
 }
 
 void ScriptedStepTicks(int n) {
-  for (int i = 0; i < n && State().Tick; ++i) State().Tick();
+  for (int i = 0; i < n && State().Tick && !State().TimerPaused; ++i) State().Tick();
 }
 
 void ScriptedPushExtended(uint8_t scanCode) {
@@ -202,6 +202,7 @@ int KitStartTimer(uint16_t syncValue, RetraceRoutine before, RetraceRoutine star
 int KitStopTimer() {
   int error = KitCall("KitStopTimer");
   State().Tick = nullptr;
+  State().TimerPaused = false;
   return error;
 }
 
@@ -210,4 +211,11 @@ int KitStopModule(KitModule*) { return KitCall("KitStopModule"); }
 int KitFreeModule(KitModule*) { return KitCall("KitFreeModule"); }
 int KitClose() { return KitCall("KitClose"); }
 const char* KitLibraryVersion() { return "scripted"; }
+bool KitTimerRunning() { return State().Tick != nullptr; }
+bool KitPause(bool pause) {
+  if (State().Tick == nullptr) return false;
+  Log(pause ? "KitPause" : "KitResume");
+  State().TimerPaused = pause;
+  return true;
+}
 void KitSetVolume(int) {}

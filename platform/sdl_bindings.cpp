@@ -19,6 +19,10 @@ const BindActionInfo kActions[BindActionCount] = {
     {"speed", true, KeyEntry::Scan(ScanCode::F2), "F2, \"<\"", "RightShoulder"},
     {"start", true, KeyEntry::Char(CharCode::Enter), "Return, KPEnter", "Start"},
     {"screenshot", false, KeyEntry{}, "PrintScreen", "none"},
+    {"pause", false, KeyEntry{}, "Pause", "Y"},
+    {"volume_up", false, KeyEntry{}, "KPPlus, VolumeUp", "none"},
+    {"volume_down", false, KeyEntry{}, "KPMinus, VolumeDown", "none"},
+    {"mute", false, KeyEntry{}, "Mute, AudioMute", "none"},
 };
 
 struct KeyNameRow {
@@ -133,6 +137,10 @@ const KeyNameRow kKeyNames[] = {
     {"ScrollLock", SDL_SCANCODE_SCROLLLOCK},
     {"Pause", SDL_SCANCODE_PAUSE},
     {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
+    {"Mute", SDL_SCANCODE_MUTE},
+    {"AudioMute", SDL_SCANCODE_AUDIOMUTE},
+    {"VolumeUp", SDL_SCANCODE_VOLUMEUP},
+    {"VolumeDown", SDL_SCANCODE_VOLUMEDOWN},
 };
 
 struct PadNameRow {

@@ -41,8 +41,13 @@ enum class BindAction : uint8_t {
   Speed,
   Start,
   Screenshot,  // the platform's own: saves the frame as a picture
+  // The platform's own as well: pause and the music's volume.
+  Pause,
+  VolumeUp,
+  VolumeDown,
+  Mute,
 };
-constexpr int BindActionCount = 9;
+constexpr int BindActionCount = 13;
 
 struct BindActionInfo {
   const char* Name;  // "left": the settings are key_left and pad_left

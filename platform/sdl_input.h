@@ -19,26 +19,49 @@
 struct InputAction {
   int Count = 0;  // keys to queue, in order
   KeyEntry Keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-  bool ToggleFullscreen = false;  // Alt+Enter, not passed to the game
+  // Keys the platform acts on itself; none of them reaches the game.
+  bool ToggleFullscreen = false;  // Alt+Enter
+  bool Pause = false;
+  int Volume = 0;  // -1 softer, +1 louder
+  bool Mute = false;
+  // A key (not a modifier alone, not a repeat) or a controller button was
+  // pressed: what resumes a pause and ends the closing screen in the window.
+  bool Press = false;
   // A controller direction (a cursor key's scan code) that became held or
   // was let go, for the platform's repeat of held directions; 0 for none.
   uint8_t HoldStart = 0;
   uint8_t HoldEnd = 0;
 };
 
-// A controller's left stick: each axis -1, 0 or +1.
+// A controller's left stick: each axis -1, 0 or +1; and whether its left
+// trigger is held (the shoulder buttons are then the volume, X is mute).
 struct StickState {
   int8_t X = 0;
   int8_t Y = 0;
+  bool Trigger = false;
 };
+
 // The stick counts as pushed beyond this deflection and as back in the
 // middle below StickRelease (out of 32767).
 constexpr int StickPress = 16000;
 constexpr int StickRelease = 8000;
 
 // What one SDL event means to the game. `stick` is the state of the stick of
-// the controller that sent the event (only axis events read or change it).
+// the controller that sent the event (axis events change it; button events
+// read its trigger). A platform key's own text event, which SDL sends right
+// after its key-down (keypad + types "+"), is dropped as well.
 InputAction MapSdlEvent(const SDL_Event& event, StickState& stick);
+
+// The input side of the event pump (platform/sdl_events.cpp): controllers
+// come and go, and every other event is mapped. The keys are queued unless
+// `deliver` is false (while paused, keys never reach the game).
+InputAction SdlInputEvent(const SDL_Event& event, bool deliver);
+// The repeat of a held controller direction, when due.
+void SdlInputRepeat();
+// Milliseconds until the next repeat is due.
+uint64_t SdlInputRepeatWait();
+// Forgets waiting keys and held directions.
+void SdlInputDropKeys();
 
 // Repeat of a held controller direction, as the keyboard's own repeat does
 // for held keys: after RepeatDelay, every RepeatInterval (milliseconds).

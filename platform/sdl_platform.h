@@ -1,6 +1,10 @@
 // The pieces of the real platform (platform/sdl_*.cpp) that call each other:
-// the video side (sdl_video.cpp), the input side (sdl_input.cpp) and the
-// process side (sdl_process.cpp: signals, console, files, the end).
+// the event pump (sdl_events.cpp), the one place that takes SDL's events and
+// hands each to the side it concerns: the video side (sdl_video.cpp), the
+// input side (sdl_input.cpp: keys and controllers into the key buffer) and
+// the process side (sdl_process.cpp: signals, console, files, the end). The
+// pump also acts on the platform's own keys: pause, volume, mute and
+// fullscreen.
 #pragma once
 
 #include <SDL.h>
@@ -121,8 +125,17 @@ SDL_Renderer* SdlVideoRenderer();
 
 // ---------------------------------------------------------------- input
 
-// Takes every waiting SDL event (keys into the key buffer, window events to
-// the video side).
-void SdlInputPump();
 // Closes the game controllers and forgets waiting keys.
 void SdlInputClose();
+
+// ---------------------------------------------------------------- events
+
+// Takes every waiting SDL event and hands each on. While the game is paused
+// it stays here until the pause ends (or a quit is asked for) when `mayWait`;
+// a present passes false, so that the frame it brings is shown first.
+void SdlPumpEvents(bool mayWait = true);
+// Waits for the next event, at most until a held direction repeats, a
+// re-show is due, or 50 ms have passed.
+void SdlWaitForEvents();
+// Whether the game is paused.
+bool SdlPaused();

@@ -657,7 +657,7 @@ void PlatformTextMode() { SdlVideoClose(); }
 
 void PlatformPresent(const uint8_t* pixels) {
   v.Presenting = true;
-  SdlInputPump();
+  SdlPumpEvents(false);
   v.Presenting = false;
   const bool reshow = v.ReshowPending;
   v.ReshowPending = false;

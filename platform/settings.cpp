@@ -47,12 +47,6 @@ namespace {
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
-bool KeyName(std::string_view value, std::string& out) {
-  if (value.empty() || value.size() > 40) return false;
-  out = value;
-  return true;
-}
-
 const SettingSpec kBuiltIn[] = {
     {"fullscreen", "true: fullscreen; false: in a window (Alt+Enter switches)",
      [](std::string_view v) { return ReadSettingBool(v, Settings.Fullscreen); },
@@ -83,16 +77,6 @@ const SettingSpec kBuiltIn[] = {
     {"text_screen", "true: after the game the closing screen stays in the window until a key",
      [](std::string_view v) { return ReadSettingBool(v, Settings.TextScreen); },
      [] { return Bool(Settings.TextScreen); }},
-    {"key_pause", "the keys the game itself never uses, by their SDL names",
-     [](std::string_view v) { return KeyName(v, Settings.KeyPause); },
-     [] { return Settings.KeyPause; }},
-    {"key_volume_up", nullptr, [](std::string_view v) { return KeyName(v, Settings.KeyVolumeUp); },
-     [] { return Settings.KeyVolumeUp; }},
-    {"key_volume_down", nullptr,
-     [](std::string_view v) { return KeyName(v, Settings.KeyVolumeDown); },
-     [] { return Settings.KeyVolumeDown; }},
-    {"key_mute", nullptr, [](std::string_view v) { return KeyName(v, Settings.KeyMute); },
-     [] { return Settings.KeyMute; }},
 };
 
 std::vector<SettingSpec>& Added() {

@@ -25,11 +25,6 @@ struct SettingsState {
   bool Mute = false;
   bool PauseOnFocusLoss = true;
   bool TextScreen = true;
-  // Keys the platform handles itself, by SDL key name ("Keypad +").
-  std::string KeyPause = "Pause";
-  std::string KeyVolumeUp = "Keypad +";
-  std::string KeyVolumeDown = "Keypad -";
-  std::string KeyMute = "Mute";
 };
 extern SettingsState Settings;
 void ResetSettings();

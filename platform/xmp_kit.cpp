@@ -107,6 +107,13 @@ struct RetraceTimer {
   std::mutex Mutex;
   std::condition_variable Wake;
   bool Stop = false;
+  // A pause: the thread waits in SleepUntil until it ends. Firing is true
+  // while the thread is between two sleeps (calling the routine), so that
+  // a pause can wait until no call is under way.
+  bool Paused = false;
+  bool Resumed = false;
+  bool Firing = false;
+  std::condition_variable Idle;
   std::thread Thread;
 };
 RetraceTimer* timer = nullptr;  // while it runs; never a static object, so exit() finds no thread
@@ -121,8 +128,21 @@ struct SteadyClock final : RetraceClockSource {
   bool SleepUntil(RetraceNanos deadline) override {
     std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(deadline)};
     std::unique_lock<std::mutex> lock(Timer.Mutex);
-    Timer.Wake.wait_until(lock, at, [this] { return Timer.Stop; });
+    Timer.Firing = false;
+    Timer.Idle.notify_all();
+    Timer.Wake.wait_until(lock, at, [this] { return Timer.Stop || Timer.Paused; });
+    if (Timer.Paused) {
+      Timer.Wake.wait(lock, [this] { return Timer.Stop || !Timer.Paused; });
+      Timer.Resumed = true;
+    }
+    Timer.Firing = !Timer.Stop;
     return !Timer.Stop;
+  }
+  bool TakeResumed() override {
+    std::lock_guard<std::mutex> lock(Timer.Mutex);
+    bool resumed = Timer.Resumed;
+    Timer.Resumed = false;
+    return resumed;
   }
   RetraceTimer& Timer;
 };
@@ -266,6 +286,22 @@ int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, Retrace
     return KitErrorTimer;
   }
   return KitOk;
+}
+
+bool KitTimerRunning() { return timer != nullptr; }
+
+bool KitPause(bool pause) {
+  if (timer == nullptr) return false;
+  {
+    std::unique_lock<std::mutex> lock(timer->Mutex);
+    if (timer->Paused == pause) return true;
+    timer->Paused = pause;
+    timer->Wake.notify_all();
+    // No call of the routine is under way once this returns.
+    if (pause) timer->Idle.wait(lock, [] { return !timer->Firing; });
+  }
+  if (kit.Device != 0 && kit.Playing) SDL_PauseAudioDevice(kit.Device, pause ? 1 : 0);
+  return true;
 }
 
 int KitStopTimer() {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libxmp-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev libx11-dev xvfb xdotool x11-utils imagemagick python3
-          dpkg-dev desktop-file-utils appstream lintian)
+          dpkg-dev desktop-file-utils appstream lintian console-setup-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

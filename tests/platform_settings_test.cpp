@@ -56,8 +56,7 @@ TEST_F(SettingsTest, ReadsEveryKindOfValue) {
       "volume = 35\n"
       "mute = TRUE\n"
       "pause_on_focus_loss = off\n"
-      "text_screen = 0\n"
-      "key_volume_up = Keypad *\n");
+      "text_screen = 0\n");
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_TRUE(Settings.Fullscreen);
   EXPECT_EQ(Settings.WindowWidth, 800);
@@ -67,7 +66,6 @@ TEST_F(SettingsTest, ReadsEveryKindOfValue) {
   EXPECT_TRUE(Settings.Mute);
   EXPECT_FALSE(Settings.PauseOnFocusLoss);
   EXPECT_FALSE(Settings.TextScreen);
-  EXPECT_EQ(Settings.KeyVolumeUp, "Keypad *");
 }
 
 TEST_F(SettingsTest, BadLinesAreReportedOnceEachAndTheRestIsUsed) {
@@ -105,14 +103,12 @@ TEST_F(SettingsTest, WrittenTextReadsBackTheSame) {
   Settings.Volume = 0;
   Settings.Mute = true;
   Settings.PauseOnFocusLoss = false;
-  Settings.KeyMute = "F12";
   const std::string text = FormatSettings();
   SettingsState written = Settings;
   ResetSettings();
   EXPECT_TRUE(ParseSettings(text).empty());
   EXPECT_EQ(FormatSettings(), text);
   EXPECT_EQ(Settings.WindowWidth, written.WindowWidth);
-  EXPECT_EQ(Settings.KeyMute, "F12");
   EXPECT_TRUE(Settings.Fullscreen);
   for (const SettingSpec& k : SettingKeys())
     EXPECT_NE(text.find(std::string("\n") + k.Key + " = "), std::string::npos) << k.Key;

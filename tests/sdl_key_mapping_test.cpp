@@ -327,3 +327,81 @@ TEST(Cp437, Utf8Decoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SdlKeyMapping, PlatformKeysNeverReachTheGame) {
+  struct Case {
+    SDL_Event Event;
+    const char* Text;  // the text event SDL sends right after, or nullptr
+    bool Pause, Mute;
+    int Volume;
+  };
+  const Case cases[] = {
+      {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE), nullptr, true, false, 0},
+      {KeyDown(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS), "+", false, false, 1},
+      {KeyDown(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NUM), "-", false, false, -1},
+      {KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP), nullptr, false, false, 1},
+      {KeyDown(SDL_SCANCODE_AUDIOMUTE, SDLK_AUDIOMUTE), nullptr, false, true, 0},
+      {KeyDown(SDL_SCANCODE_MUTE, SDLK_MUTE), nullptr, false, true, 0},
+      // Held, the volume keeps moving; pause and mute act once.
+      {KeyDown(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, true), "+", false, false, 1},
+      {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, true), nullptr, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    StickState stick;
+    InputAction a = MapSdlEvent(c.Event, stick);
+    const int scan = c.Event.key.keysym.scancode;
+    EXPECT_EQ(a.Count, 0) << scan;
+    EXPECT_EQ(a.Pause, c.Pause) << scan;
+    EXPECT_EQ(a.Mute, c.Mute) << scan;
+    EXPECT_EQ(a.Volume, c.Volume) << scan;
+    EXPECT_FALSE(a.Press) << scan;
+    if (c.Text) {
+      EXPECT_EQ(MapSdlEvent(Text(c.Text), stick).Count, 0) << "the text of " << scan;
+    }
+  }
+  // The text of the next ordinary key still comes through.
+  EXPECT_EQ(
+      Codes({KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE), KeyDown(SDL_SCANCODE_A, SDLK_a), Text("a")}),
+      V{'a'});
+  // The main keyboard's plus and minus are the game's characters.
+  EXPECT_EQ(Codes({KeyDown(SDL_SCANCODE_EQUALS, SDLK_PLUS, KMOD_LSHIFT), Text("+")}), V{'+'});
+}
+
+TEST(SdlKeyMapping, PressesThatEndAPauseOrTheClosingScreen) {
+  StickState stick;
+  EXPECT_TRUE(MapSdlEvent(KeyDown(SDL_SCANCODE_A, SDLK_a), stick).Press);
+  EXPECT_TRUE(MapSdlEvent(KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), stick).Press);
+  EXPECT_TRUE(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_A), stick).Press);
+  // A modifier alone (Alt of Alt+Tab, say) and a key's repeat are not.
+  EXPECT_FALSE(MapSdlEvent(KeyDown(SDL_SCANCODE_LALT, SDLK_LALT), stick).Press);
+  EXPECT_FALSE(MapSdlEvent(KeyDown(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT), stick).Press);
+  EXPECT_FALSE(MapSdlEvent(KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, true), stick).Press);
+  EXPECT_FALSE(MapSdlEvent(KeyUp(SDL_SCANCODE_A, SDLK_a), stick).Press);
+}
+
+TEST(SdlKeyMapping, ControllerPauseAndVolumeWithTheLeftTrigger) {
+  StickState stick;
+  InputAction y = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_Y), stick);
+  EXPECT_TRUE(y.Pause);
+  EXPECT_EQ(y.Count, 0);
+  // Without the trigger the shoulders are F1 and F2.
+  EXPECT_EQ(Codes(Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)), (V{0, 59}));
+  MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 30000), stick);
+  EXPECT_TRUE(stick.Trigger);
+  InputAction down = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), stick);
+  EXPECT_EQ(down.Volume, -1);
+  EXPECT_EQ(down.Count, 0);
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), stick).Volume, 1);
+  InputAction mute = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_X), stick);
+  EXPECT_TRUE(mute.Mute);
+  EXPECT_FALSE(mute.Press);
+  // Other buttons keep their meaning with the trigger held.
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_A), stick).Count, 1);
+  MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 100), stick);
+  EXPECT_FALSE(stick.Trigger);
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), stick).Volume, 0);
+}
+
+}  // namespace

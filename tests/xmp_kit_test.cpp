@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -308,6 +309,35 @@ TEST_F(KitTimer, RateAndPromptStop) {
   EXPECT_EQ(ticks.load(), after);  // no tick once KitStopTimer has returned
 }
 
+TEST_F(KitTimer, PauseStopsTheTicksAndResumesWithoutABurst) {
+  ASSERT_EQ(Load(Write("morvelin.mod", ValidModule())), KitOk);
+  EXPECT_FALSE(KitPause(true)) << "no timer runs yet";
+  ASSERT_EQ(KitPlayModule(module_), KitOk);
+  ASSERT_EQ(KitStartTimer(0x8600, nullptr, nullptr, CountTick), KitOk);
+  EXPECT_TRUE(KitTimerRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(KitPause(true));
+  const int paused = ticks.load();
+  EXPECT_GT(paused, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(ticks.load(), paused) << "the routine was called while paused";
+  ASSERT_TRUE(KitPause(false));
+  // The 700 ms owed would be about 50 ticks; the schedule starts afresh.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int soon = ticks.load() - paused;
+  EXPECT_LE(soon, 12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_GE(ticks.load() - paused, 20) << "the ticks did not come back";
+  // A pause can be ended by the stop as well.
+  ASSERT_TRUE(KitPause(true));
+  ASSERT_EQ(KitStopTimer(), KitOk);
+  EXPECT_FALSE(KitTimerRunning());
+  EXPECT_FALSE(KitPause(false));
+  ASSERT_EQ(KitStopModule(module_), KitOk);
+  ASSERT_EQ(KitFreeModule(module_), KitOk);
+  ASSERT_EQ(KitClose(), KitOk);
+}
+
 TEST_F(Kit, CallsOutOfOrderAreInvalidState) {
   KitModule* none = nullptr;
   EXPECT_EQ(KitLoadModule("morvelin.mod", &none), KitErrorState);  // before KitInit
@@ -397,6 +427,27 @@ TEST_F(Kit, DiskDriverRecordsTheMusic) {
   size_t loud = 0;
   for (int16_t s : samples) loud += std::abs(s) > 1000;
   EXPECT_GT(loud, samples.size() / 10);
+}
+
+TEST_F(Kit, VolumeScalesTheMusicAndZeroIsSilent) {
+  struct Case {
+    int Volume;
+    double Low, High;  // the peak against the full volume's
+  };
+  std::vector<int16_t> full = RecordRun(*this, dir_, ValidModule(), 1.0);
+  int fullPeak = 0;
+  for (int16_t v : full) fullPeak = std::max(fullPeak, std::abs(int(v)));
+  ASSERT_GT(fullPeak, 1000);
+  const Case cases[] = {{50, 0.3, 0.7}, {0, 0.0, 0.0}};
+  for (const Case& c : cases) {
+    KitSetVolume(c.Volume);
+    std::vector<int16_t> samples = RecordRun(*this, dir_, ValidModule(), 1.0);
+    int peak = 0;
+    for (int16_t v : samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GE(peak, c.Low * fullPeak) << c.Volume;
+    EXPECT_LE(peak, c.High * fullPeak) << c.Volume;
+  }
+  KitSetVolume(100);
 }
 
 TEST_F(Kit, SongStartsAgainAfterItsLastPosition) {

@@ -38,7 +38,8 @@ done
 # From an empty directory: the data file and the module are found beside
 # the executable.
 cd "$work"
-SDL_AUDIODRIVER=dummy "$game_binary" >"$work/stdout" 2>"$work/stderr" &
+SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$game_binary" --no-text-screen \
+  >"$work/stdout" 2>"$work/stderr" &
 game=$!
 
 window=""

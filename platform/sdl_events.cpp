@@ -1,0 +1,145 @@
+// The real platform's event pump: the one place that takes SDL's events.
+// Window events go to the video side, the window's close to the process
+// side, keys and controllers to the input side, which maps them and queues
+// the game's keys. The platform's own keys are acted on here, before the
+// game's key buffer: Alt+Enter, pause, volume and mute.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/pause.h"
+#include "platform/platform.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_platform.h"
+#include "platform/sdl_settings.h"
+#include "platform/settings.h"
+#include "platform/startup.h"
+
+namespace {
+
+// One volume key press moves the volume this far (out of 100).
+constexpr int kVolumeStep = 10;
+
+// A change of the settings is written once it has stood this long (a held
+// volume key or a window being dragged larger makes many), and at the end.
+constexpr uint64_t kSettingsQuiet = 500;
+
+struct EventsState {
+  PauseState Pause;
+  uint64_t SettingsPendingSince = 0;  // 0: nothing waits
+};
+EventsState events;
+
+bool EventsRunning() { return SDL_WasInit(SDL_INIT_EVENTS) != 0; }
+
+void ApplyPause(PauseChange change) {
+  if (change == PauseChange::None) return;
+  const bool pause = change == PauseChange::Pause;
+  if (!KitPause(pause)) {
+    events.Pause.Paused = false;  // no game to pause
+    return;
+  }
+  // Keys pressed to pause and resume, or while paused, never reach the game.
+  SdlInputDropKeys();
+}
+
+void Step(PauseInput input) {
+  ApplyPause(StepPause(events.Pause, input, KitTimerRunning(), Settings.PauseOnFocusLoss));
+}
+
+void OnPlatformKeys(const InputAction& action) {
+  if (action.ToggleFullscreen) {
+    SdlVideoToggleFullscreen();
+  }
+  if (action.Volume != 0) {
+    ChangeVolume(RunVolume() + action.Volume * kVolumeStep);
+    if (RunMuted()) ChangeMute(false);
+  }
+  if (action.Mute) ChangeMute(!RunMuted());
+  if (action.Pause) {
+    Step(PauseInput::PauseKey);
+  } else if (action.Press) {
+    Step(PauseInput::Press);
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      SdlRequestQuit();
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          SdlRequestQuit();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          Step(PauseInput::FocusLost);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Step(PauseInput::FocusGained);
+          break;
+        default:
+          break;
+      }
+      SdlVideoWindowEvent(event.window);
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      SdlVideoRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
+      return;
+    default:
+      break;
+  }
+  // A key pressed while paused is not the game's, even when it resumes.
+  const bool paused = events.Pause.Paused;
+  InputAction action = SdlInputEvent(event, !paused);
+  OnPlatformKeys(action);
+}
+
+void PollAll() {
+  if (!EventsRunning()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+}  // namespace
+
+void SdlPumpEvents(bool mayWait) {
+  PollAll();
+  // The game stopped: a pause cannot outlive it.
+  if (events.Pause.Paused && !KitTimerRunning()) events.Pause = PauseState{};
+  while (mayWait && events.Pause.Paused && !PlatformQuitRequested()) {
+    SdlVideoFlushReshow();
+    SdlWaitForEvents();
+    PollAll();
+  }
+  if (!events.Pause.Paused) SdlInputRepeat();
+  SdlVideoFlushReshow();
+  SdlRememberPlacement();
+  if (SettingsFile.Dirty) {
+    const uint64_t now = SDL_GetTicks64();
+    if (events.SettingsPendingSince == 0) {
+      events.SettingsPendingSince = now;
+    } else if (now - events.SettingsPendingSince >= kSettingsQuiet) {
+      events.SettingsPendingSince = 0;
+      SaveSettings();
+    }
+  }
+}
+
+void SdlWaitForEvents() {
+  constexpr uint64_t kLongestWait = 50;
+  uint64_t wait = kLongestWait;
+  if (uint64_t w = SdlInputRepeatWait(); w < wait) wait = w;
+  if (uint64_t w = SdlVideoReshowWait(); w < wait) wait = w;
+  if (EventsRunning()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) HandleEvent(event);
+  } else {
+    SDL_Delay(static_cast<Uint32>(wait));
+  }
+}
+
+bool SdlPaused() { return events.Pause.Paused; }

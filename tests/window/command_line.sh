@@ -89,9 +89,11 @@ grep -qxF "Runtime error 103: file not open ($WORK/nowhere.dat)" "$WORK/stderr" 
 mkdir -p "$WORK/elsewhere"
 mv "$GAME_DIR/morvelin.dat" "$GAME_DIR/morvelin.mod" "$WORK/elsewhere/"
 GAME_ARGS=(--no-text-screen --data "$WORK/elsewhere/morvelin.dat"
-           --module "$WORK/elsewhere/morvelin.mod" --nosound --volume 30 --window)
+           --module "$WORK/elsewhere/morvelin.mod" --nosound --volume 30 --window --size 800x600)
 start_game SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$WORK/audio.raw"
 wait_for_window
+xdotool getwindowgeometry "$WINDOW" | grep -q 'Geometry: 800x600' ||
+  fail "--size 800x600: $(xdotool getwindowgeometry "$WINDOW")"
 press_keys Return
 sleep 1
 game_running || fail "the game ended with --data and --module"
@@ -105,4 +107,15 @@ if grep -q 'no sound device' "$WORK/stderr"; then fail "--nosound reported a mis
 # Options alone never write a settings file.
 [ ! -e "$WORK/config/morvelin/morvelin.cfg" ] || fail "the options wrote a settings file"
 
-echo "PASS: --help, --version, the manual page, bad options, --data, --module, --nosound"
+# --size is kept to at least 320 x 240.
+GAME_ARGS=(--no-text-screen --data "$WORK/elsewhere/morvelin.dat"
+           --module "$WORK/elsewhere/morvelin.mod" --size 100x100)
+start_game
+wait_for_window
+xdotool getwindowgeometry "$WINDOW" | grep -q 'Geometry: 320x240' ||
+  fail "--size 100x100: $(xdotool getwindowgeometry "$WINDOW")"
+kill -TERM "$GAME_PID"
+wait_for_exit 20
+[ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after SIGTERM"
+
+echo "PASS: --help, --version, the manual page, bad options, --data, --module, --nosound, --size"

@@ -19,6 +19,7 @@ prepare_game
 # game's own choice), into $WORK/<name>-1280x960.png and -1000x500.png.
 shoot() {
   local name=$1 path=$2
+  rm -rf "$WORK/config"  # each run opens at the usual size, not at the last one's
   if [ -n "$path" ]; then start_game "MORVELIN_PRESENT=$path" "MORVELIN_FRAME_LOG=$WORK/$name.log"
   else start_game "MORVELIN_FRAME_LOG=$WORK/$name.log"; fi
   wait_for_window

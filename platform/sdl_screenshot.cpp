@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
+#include "platform/sdl_platform.h"
 
 namespace {
 
@@ -172,4 +174,15 @@ bool SaveScreenshot(const std::string& folder, std::time_t now, const uint8_t* i
   }
   outcome = "screenshot not saved: " + folder + " already holds screenshots of this second";
   return false;
+}
+
+void SdlTakeScreenshot() {
+  if (SdlVideoWindow() == nullptr) return;
+  const std::string data = DataFolder();
+  const std::string folder = PortableRun() ? data : ScreenshotFolder(data);
+  std::string outcome;
+  if (!SaveScreenshot(folder, std::time(nullptr), SdlVideoLastFrame(), SdlVideoColourRegisters(),
+                      outcome)) {
+    PlatformWriteError(("morvelin: " + outcome).c_str());
+  }
 }

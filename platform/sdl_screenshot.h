@@ -30,3 +30,9 @@ std::string ScreenshotName(const std::tm& local, int attempt);
 // `outcome`, or false with one line saying what failed.
 bool SaveScreenshot(const std::string& folder, std::time_t now, const uint8_t* indices,
                     const uint8_t* registers, std::string& outcome);
+
+// The screenshot key: the frame last shown and the colour registers in force
+// into ScreenshotFolder (the data folder when the game runs portable, or
+// when no pictures folder is set). A failure is one line on standard error;
+// the game goes on either way.
+void SdlTakeScreenshot();

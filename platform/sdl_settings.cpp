@@ -2,10 +2,14 @@
 // the platform takes from them once the file has been read.
 #include "platform/sdl_settings.h"
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "platform/folders.h"
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
@@ -167,6 +171,13 @@ void SdlRememberPlacement() {
 }
 
 void PlatformSettingsRead() {
+  // More controllers than SDL's own database knows: a gamecontrollerdb.txt
+  // in the config folder (SDL_GAMECONTROLLERCONFIG_FILE, when set, wins).
+  if (const std::string folder = ConfigFolder(); !folder.empty()) {
+    const std::string database = folder + "/gamecontrollerdb.txt";
+    if (access(database.c_str(), R_OK) == 0)
+      SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG_FILE, database.c_str());
+  }
   SdlVideoSetOptions(SdlVideoOptionsFromSettings());
   SdlVideoSetPlacement(PlacementFromSettings());
   std::vector<std::string> reports;

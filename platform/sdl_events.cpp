@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_platform.h"
+#include "platform/sdl_screenshot.h"
 #include "platform/sdl_settings.h"
 #include "platform/settings.h"
 #include "platform/startup.h"
@@ -51,6 +52,7 @@ void OnPlatformKeys(const InputAction& action) {
   if (action.ToggleFullscreen) {
     SdlVideoToggleFullscreen();
   }
+  if (action.Screenshot) SdlTakeScreenshot();
   if (action.Volume != 0) {
     ChangeVolume(RunVolume() + action.Volume * kVolumeStep);
     if (RunMuted()) ChangeMute(false);

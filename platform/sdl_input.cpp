@@ -62,28 +62,6 @@ constexpr KeyRow kKeyRows[] = {
     {SDL_SCANCODE_KP_PERIOD, KeyEntry::Scan(ScanCode::Delete), true},
 };
 
-// The controller's buttons. A d-pad direction is held for the platform's
-// repeat, as a held key repeats.
-struct ButtonRow {
-  SDL_GameControllerButton Button;
-  KeyEntry Code;
-  bool Holds = false;
-};
-constexpr ButtonRow kButtonRows[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyEntry::Scan(ScanCode::Up), true},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyEntry::Scan(ScanCode::Down), true},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyEntry::Scan(ScanCode::Left), true},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, KeyEntry::Scan(ScanCode::Right), true},
-    {SDL_CONTROLLER_BUTTON_A, KeyEntry::Scan(ScanCode::Up)},  // turn
-    {SDL_CONTROLLER_BUTTON_B, KeyEntry::Scan(ScanCode::Up)},
-    {SDL_CONTROLLER_BUTTON_START, KeyEntry::Char(CharCode::Enter)},
-    {SDL_CONTROLLER_BUTTON_BACK, KeyEntry::Char(CharCode::Escape)},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, KeyEntry::Scan(ScanCode::F1)},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, KeyEntry::Scan(ScanCode::F2)},
-};
-// The left trigger beyond this (out of 32767) counts as held.
-constexpr int kTriggerHeld = 16000;
-
 // Set by a platform key's key-down: the text event SDL sends for it next is
 // not a key for the game. Any other key-down clears it.
 bool dropNextText = false;
@@ -98,17 +76,15 @@ bool IsModifier(SDL_Scancode sc) {
          sc == SDL_SCANCODE_MODE;
 }
 
-// The platform's own keys (Alt+Enter, and the bound keys of pause, volume
-// and mute); true when the key is one of them.
-bool MapPlatformKey(const SDL_KeyboardEvent& key, InputAction& a) {
-  const SDL_Scancode sc = key.keysym.scancode;
-  if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
-    if (!key.repeat) a.ToggleFullscreen = true;
-    return true;
-  }
-  switch (static_cast<BindAction>(KeyAction(ActiveBindings, sc, key.keysym.mod))) {
+// The platform's own actions (screenshot, pause, volume, mute), whether
+// from a key, a typed character or a controller; true when `action` is one.
+bool PlatformAction(uint8_t action, bool repeat, InputAction& a) {
+  switch (static_cast<BindAction>(action)) {
+    case BindAction::Screenshot:
+      if (!repeat) a.Screenshot = true;
+      return true;
     case BindAction::Pause:
-      if (!key.repeat) a.Pause = true;
+      if (!repeat) a.Pause = true;
       return true;
     case BindAction::VolumeUp:
       a.Volume = 1;  // held, it keeps going
@@ -117,7 +93,7 @@ bool MapPlatformKey(const SDL_KeyboardEvent& key, InputAction& a) {
       a.Volume = -1;
       return true;
     case BindAction::Mute:
-      if (!key.repeat) a.Mute = true;
+      if (!repeat) a.Mute = true;
       return true;
     default:
       return false;
@@ -125,18 +101,35 @@ bool MapPlatformKey(const SDL_KeyboardEvent& key, InputAction& a) {
 }
 
 // The key's code when SDL gives no text for it; nothing for the keys whose
-// character comes as SDL_TEXTINPUT.
+// character comes as SDL_TEXTINPUT. A bound key gives its action's code
+// instead, and the text SDL sends for it next is dropped. A key with a code
+// of its own that is an action's code (cursor left, Esc, F1, Enter, ...)
+// gives nothing once the bindings have moved that action elsewhere.
 void MapKeyDown(const SDL_KeyboardEvent& key, InputAction& a) {
   dropNextText = false;
-  if (MapPlatformKey(key, a)) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
+    if (!key.repeat) a.ToggleFullscreen = true;
     dropNextText = true;
     return;
   }
-  const SDL_Scancode sc = key.keysym.scancode;
+  const uint8_t action = KeyAction(ActiveBindings, sc, key.keysym.mod);
+  if (PlatformAction(action, key.repeat, a)) {
+    dropNextText = true;
+    return;
+  }
   if (!key.repeat && !IsModifier(sc)) a.Press = true;
+  if (action != Unbound) {
+    Add(a, ActionInfo(static_cast<BindAction>(action)).Code);
+    dropNextText = true;
+    return;
+  }
   const bool keypadMoves = (key.keysym.mod & KMOD_NUM) == 0;
   for (const KeyRow& row : kKeyRows) {
-    if (row.Key == sc && (!row.KeypadMove || keypadMoves)) return Add(a, row.Code);
+    if (row.Key == sc && (!row.KeypadMove || keypadMoves)) {
+      if (!ReservedForActions(row.Code)) Add(a, row.Code);
+      return;
+    }
   }
 }
 
@@ -147,42 +140,62 @@ void MapText(const char* text, InputAction& a) {
   }
   size_t position = 0;
   for (char32_t c; (c = NextUtf8Character(text, SDL_TEXTINPUTEVENT_TEXT_SIZE, position)) != 0;) {
-    int code = UnicodeToCp437(c);
-    if (code >= 0) Add(a, KeyEntry::Char(static_cast<uint8_t>(code)));
+    const int code = UnicodeToCp437(c);
+    if (code < 0) continue;
+    const KeyEntry typed = KeyEntry::Char(static_cast<uint8_t>(code));
+    const uint8_t action = CharAction(ActiveBindings, typed.Code);
+    if (action == Unbound) {
+      if (!ReservedForActions(typed)) Add(a, typed);
+    } else if (!PlatformAction(action, false, a)) {
+      // ";" and "<" stay themselves: the title screen reads them as F1 and F2.
+      const KeyEntry code = ActionInfo(static_cast<BindAction>(action)).Code;
+      Add(a, ReservedForActions(typed) && code.Code == typed.Code ? typed : code);
+    }
   }
 }
 
-const ButtonRow* RowOf(Uint8 button) {
-  for (const ButtonRow& row : kButtonRows) {
-    if (row.Button == button) return &row;
-  }
-  return nullptr;
+bool LeftTriggerBound() { return PadAction(ActiveBindings, PadLeftTrigger) != Unbound; }
+
+// A controller input pressed: its action's code, held for the repeat when
+// the action repeats from that input.
+void PressPad(PadInput input, InputAction& a) {
+  const uint8_t action = PadAction(ActiveBindings, input);
+  if (action == Unbound || PlatformAction(action, false, a)) return;
+  const KeyEntry code = ActionInfo(static_cast<BindAction>(action)).Code;
+  Add(a, code);
+  if (code.Extended && PadInputRepeats(input, action)) a.HoldStart = code.Code;
+}
+
+void ReleasePad(PadInput input, InputAction& a) {
+  const uint8_t action = PadAction(ActiveBindings, input);
+  if (action == Unbound) return;
+  const KeyEntry code = ActionInfo(static_cast<BindAction>(action)).Code;
+  if (code.Extended && PadInputRepeats(input, action)) a.HoldEnd = code.Code;
 }
 
 void MapButtonDown(Uint8 button, const StickState& stick, InputAction& a) {
-  // The pause button (Y unless bound otherwise); with the left trigger held
-  // the shoulders are the volume and X is mute.
-  if (button < SDL_CONTROLLER_BUTTON_MAX &&
-      PadAction(ActiveBindings, static_cast<PadInput>(button)) ==
-          static_cast<uint8_t>(BindAction::Pause)) {
+  if (button >= SDL_CONTROLLER_BUTTON_MAX) return;
+  const auto input = static_cast<PadInput>(button);
+  const uint8_t action = PadAction(ActiveBindings, input);
+  if (action == static_cast<uint8_t>(BindAction::Pause)) {
     a.Pause = true;
     return;
   }
-  if (stick.Trigger) {
+  // With the left trigger held (while it has no binding of its own) the
+  // shoulders are the volume and X is mute.
+  if (stick.Trigger && !LeftTriggerBound()) {
     if (button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) a.Volume = -1;
     if (button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) a.Volume = 1;
     if (button == SDL_CONTROLLER_BUTTON_X) a.Mute = true;
     if (a.Volume != 0 || a.Mute) return;
   }
   a.Press = true;
-  const ButtonRow* row = RowOf(button);
-  if (row == nullptr) return;
-  Add(a, row->Code);
-  if (row->Holds) a.HoldStart = row->Code.Code;
+  PressPad(input, a);
 }
 
 // One stick axis: its new direction with hysteresis, and what changed.
-void MapAxis(int8_t& direction, Sint16 value, uint8_t negative, uint8_t positive, InputAction& a) {
+void MapAxis(int8_t& direction, Sint16 value, PadInput negative, PadInput positive,
+             InputAction& a) {
   int8_t now = direction;
   if (value <= -StickPress) {
     now = -1;
@@ -192,12 +205,21 @@ void MapAxis(int8_t& direction, Sint16 value, uint8_t negative, uint8_t positive
     now = 0;
   }
   if (now == direction) return;
-  if (direction != 0) a.HoldEnd = direction < 0 ? negative : positive;
+  if (direction != 0) ReleasePad(direction < 0 ? negative : positive, a);
   direction = now;
-  if (now != 0) {
-    uint8_t scan = now < 0 ? negative : positive;
-    Add(a, KeyEntry::Scan(scan));
-    a.HoldStart = scan;
+  if (now != 0) PressPad(now < 0 ? negative : positive, a);
+}
+
+// A trigger (0 to 32767), held beyond StickPress and let go below
+// StickRelease.
+void MapTrigger(bool& held, Sint16 value, PadInput input, InputAction& a) {
+  const bool now = held ? value >= StickRelease : value >= StickPress;
+  if (now == held) return;
+  held = now;
+  if (now) {
+    PressPad(input, a);
+  } else {
+    ReleasePad(input, a);
   }
 }
 
@@ -216,16 +238,31 @@ InputAction MapSdlEvent(const SDL_Event& event, StickState& stick) {
       MapButtonDown(event.cbutton.button, stick, a);
       break;
     case SDL_CONTROLLERBUTTONUP:
-      if (const ButtonRow* row = RowOf(event.cbutton.button); row && row->Holds)
-        a.HoldEnd = row->Code.Code;
+      if (event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+        ReleasePad(static_cast<PadInput>(event.cbutton.button), a);
       break;
     case SDL_CONTROLLERAXISMOTION:
-      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        MapAxis(stick.X, event.caxis.value, ScanCode::Left, ScanCode::Right, a);
-      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        MapAxis(stick.Y, event.caxis.value, ScanCode::Up, ScanCode::Down, a);
-      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
-        stick.Trigger = event.caxis.value >= kTriggerHeld;
+      switch (event.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+          MapAxis(stick.X, event.caxis.value, PadLeftStickLeft, PadLeftStickRight, a);
+          break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+          MapAxis(stick.Y, event.caxis.value, PadLeftStickUp, PadLeftStickDown, a);
+          break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+          MapAxis(stick.RightX, event.caxis.value, PadRightStickLeft, PadRightStickRight, a);
+          break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+          MapAxis(stick.RightY, event.caxis.value, PadRightStickUp, PadRightStickDown, a);
+          break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+          MapTrigger(stick.Trigger, event.caxis.value, PadLeftTrigger, a);
+          break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+          MapTrigger(stick.RightTrigger, event.caxis.value, PadRightTrigger, a);
+          break;
+        default:
+          break;
       }
       break;
     default:

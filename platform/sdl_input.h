@@ -24,6 +24,7 @@ struct InputAction {
   bool Pause = false;
   int Volume = 0;  // -1 softer, +1 louder
   bool Mute = false;
+  bool Screenshot = false;
   // A key (not a modifier alone, not a repeat) or a controller button was
   // pressed: what resumes a pause and ends the closing screen in the window.
   bool Press = false;
@@ -33,12 +34,16 @@ struct InputAction {
   uint8_t HoldEnd = 0;
 };
 
-// A controller's left stick: each axis -1, 0 or +1; and whether its left
-// trigger is held (the shoulder buttons are then the volume, X is mute).
+// A controller's sticks, each axis -1, 0 or +1, and its triggers, held or
+// not (while the left trigger is held and has no binding, the shoulder
+// buttons are the volume and X is mute).
 struct StickState {
   int8_t X = 0;
   int8_t Y = 0;
   bool Trigger = false;
+  int8_t RightX = 0;
+  int8_t RightY = 0;
+  bool RightTrigger = false;
 };
 
 // The stick counts as pushed beyond this deflection and as back in the
@@ -46,7 +51,8 @@ struct StickState {
 constexpr int StickPress = 16000;
 constexpr int StickRelease = 8000;
 
-// What one SDL event means to the game. `stick` is the state of the stick of
+// What one SDL event means to the game, under the bindings in force
+// (ActiveBindings). `stick` is the state of the stick of
 // the controller that sent the event (axis events change it; button events
 // read its trigger). A platform key's own text event, which SDL sends right
 // after its key-down (keypad + types "+"), is dropped as well.

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_buffer.h"
+#include "platform/sdl_bindings.h"
 #include "platform/sdl_input.h"
 
 namespace {
@@ -402,6 +403,108 @@ TEST(SdlKeyMapping, ControllerPauseAndVolumeWithTheLeftTrigger) {
   MapSdlEvent(Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 100), stick);
   EXPECT_FALSE(stick.Trigger);
   EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), stick).Volume, 0);
+}
+
+// The bindings of a few settings lines, in force for one test.
+struct BoundFor {
+  explicit BoundFor(std::vector<BindingLine> lines) {
+    std::vector<std::string> reports;
+    ActiveBindings = ResolveBindings(lines, reports);
+  }
+  ~BoundFor() { ResetBindings(); }
+};
+
+TEST(SdlKeyMapping, ReboundKeysGiveTheActionsCodesAndTheOldOnesNothing) {
+  struct Case {
+    const char* Lines;  // "name=value;name=value"
+    std::vector<SDL_Event> Events;
+    V Codes;
+  };
+  const SDL_Scancode kA = SDL_SCANCODE_A;
+  const Case cases[] = {
+      // A key by its place; its own text is not typed as well.
+      {"key_left=A", {KeyDown(kA, SDLK_a), Text("a")}, V{0, 75}},
+      {"key_left=A", {KeyDown(kA, SDLK_q), Text("q")}, V{0, 75}},  // AZERTY
+      {"key_left=A", {KeyDown(kA, SDLK_a, KMOD_NONE, true), Text("a")}, V{0, 75}},
+      // The default keys of a moved action give nothing.
+      {"key_left=A", {KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT)}, V{}},
+      {"key_left=A", {KeyDown(SDL_SCANCODE_KP_4, SDLK_KP_4)}, V{}},
+      // Unless kept.
+      {"key_left=Left, A", {KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT)}, V{0, 75}},
+      // Other actions and keys are untouched.
+      {"key_left=A",
+       {KeyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT), KeyDown(SDL_SCANCODE_B, SDLK_b), Text("b")},
+       V{0, 77, 'b'}},
+      // A character, whatever key types it, in either case.
+      {"key_turn=\"w\"", {KeyDown(SDL_SCANCODE_Z, SDLK_w), Text("w")}, V{0, 72}},
+      {"key_turn=\"w\"", {KeyDown(SDL_SCANCODE_Z, SDLK_w, KMOD_LSHIFT), Text("W")}, V{0, 72}},
+      {"key_turn=\"w\"", {KeyDown(SDL_SCANCODE_UP, SDLK_UP)}, V{}},
+      // ";" and "<" stay themselves for the title screen; without their
+      // binding they give nothing, as F1 does once moved.
+      {"", {KeyDown(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON), Text(";")}, V{59}},
+      {"key_piece_set=F1", {KeyDown(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON), Text(";")}, V{}},
+      {"key_piece_set=F1", {KeyDown(SDL_SCANCODE_F1, SDLK_F1)}, V{0, 59}},
+      {"key_piece_set=Tab",
+       {KeyDown(SDL_SCANCODE_F1, SDLK_F1), KeyDown(SDL_SCANCODE_TAB, SDLK_TAB)},
+       V{0, 59}},
+      {"key_speed=\"+\"", {KeyDown(SDL_SCANCODE_EQUALS, SDLK_PLUS), Text("+")}, V{0, 60}},
+      // End and start: Esc and Enter move with them.
+      {"key_end=Q",
+       {KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), KeyDown(SDL_SCANCODE_Q, SDLK_q), Text("q")},
+       V{27}},
+      {"key_start=Space",
+       {KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN), KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        Text(" ")},
+       V{13}},
+      // The keypad follows Num Lock.
+      {"key_turn=KP5", {KeyDown(SDL_SCANCODE_KP_5, SDLK_KP_5)}, V{0, 72}},
+      {"key_turn=KP5", {KeyDown(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NUM), Text("5")}, V{'5'}},
+      // Controllers.
+      {"pad_turn=X", {Button(SDL_CONTROLLER_BUTTON_A), Button(SDL_CONTROLLER_BUTTON_X)}, V{0, 72}},
+      {"pad_end=RightTrigger",
+       {Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 20000),
+        Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 12000), Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0),
+        Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767)},
+       V{27, 27}},
+      {"pad_left=RightStickLeft",
+       {Axis(SDL_CONTROLLER_AXIS_RIGHTX, -20000), Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000)},
+       V{0, 75}},
+  };
+  for (const Case& c : cases) {
+    std::vector<BindingLine> lines;
+    std::string text = c.Lines;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find(';', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      const size_t eq = line.find('=');
+      lines.push_back({line.substr(0, eq), line.substr(eq + 1), 1});
+      start = end + 1;
+    }
+    BoundFor bound(lines);
+    EXPECT_EQ(Codes(c.Events), c.Codes) << c.Lines;
+  }
+}
+
+TEST(SdlKeyMapping, BoundControllerInputsRepeatAndTheScreenshotKeyIsThePlatforms) {
+  BoundFor bound({{"pad_left", "X", 1}, {"pad_turn", "A", 2}, {"key_screenshot", "F12", 3}});
+  StickState stick;
+  InputAction x = MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_X), stick);
+  EXPECT_EQ(x.HoldStart, 75);
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_X, false), stick).HoldEnd, 75);
+  EXPECT_EQ(MapSdlEvent(Button(SDL_CONTROLLER_BUTTON_A), stick).HoldStart, 0);
+  InputAction shot = MapSdlEvent(KeyDown(SDL_SCANCODE_F12, SDLK_F12), stick);
+  EXPECT_TRUE(shot.Screenshot);
+  EXPECT_EQ(shot.Count, 0);
+  EXPECT_FALSE(MapSdlEvent(KeyDown(SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, true), stick).Screenshot);
+  EXPECT_FALSE(MapSdlEvent(KeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN), stick).Screenshot);
+}
+
+TEST(SdlKeyMapping, PrintScreenTakesAScreenshotByDefault) {
+  StickState stick;
+  InputAction shot = MapSdlEvent(KeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN), stick);
+  EXPECT_TRUE(shot.Screenshot);
+  EXPECT_EQ(shot.Count, 0);
 }
 
 }  // namespace

@@ -46,16 +46,18 @@ title_preview() {
 }
 
 # Starts the installed game $1 from an empty directory of its own, with
-# $XDG_DATA_DIRS naming nothing, so that only the install's data folder,
-# found from the executable, can give it its files. Checks the title screen,
-# the window's class and icon, starts the game (which loads the module),
-# ends it with Esc and checks the closing screen.
+# settings folders of the test's own and $XDG_DATA_DIRS naming nothing, so
+# that only the install's data folder, found from the executable, can give it
+# its files. Checks the title screen, the window's class and icon, starts the
+# game (which loads the module), ends it with Esc and checks the closing
+# screen.
 run_installed_game() {
   local game="$1" elsewhere="$WORK/elsewhere"
   mkdir -p "$elsewhere"
   (
     cd "$elsewhere"
-    exec env SDL_AUDIODRIVER=dummy XDG_DATA_DIRS=/nonexistent "$game" >"$WORK/stdout" 2>"$WORK/stderr"
+    exec env SDL_AUDIODRIVER=dummy XDG_DATA_DIRS=/nonexistent XDG_CONFIG_HOME="$WORK/config" \
+      XDG_DATA_HOME="$WORK/data" "$game" >"$WORK/stdout" 2>"$WORK/stderr"
   ) &
   GAME_PID=$!
   wait_for_window

@@ -135,14 +135,7 @@ void BM_RotateProject(benchmark::State& state) {
   BestPathAfterwards restore;
   if (!UsePath(state)) return;
   for (auto _ : state) {
-    BuildRotationMatrix();
-    TransformState.Count = SlabObject.VertexCount;
-    TransformState.Source = SlabObject.Vertices;
-    TransformState.Target = SlabScreenVertices;
-    RotateVertices();
-    TransformState.ProjectionCentreX = 106;
-    TransformState.ProjectionCentreY = 92;
-    ProjectVertices();
+    RotateAndProjectSlab();
     benchmark::ClobberMemory();
   }
 }

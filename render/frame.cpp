@@ -141,13 +141,7 @@ void DrawOutline() {
   DrawLine(v[12].X, v[12].Y, v[14].X, v[14].Y, 1);  // bottom edge
 }
 
-void ComposeFrame() {
-  StampedCells stamped = StampFallingPiece();
-
-  CopyPictureToBackBuffer(Display.PictureBuffer);
-  // The frame shows the low 16 bits of the score, read as signed.
-  DrawText(232, 155, IntToText(Wrap16(Game.LinesCleared)));
-
+void RotateAndProjectSlab() {
   BuildRotationMatrix();
   TransformState.Count = SlabObject.VertexCount > SlabArrayEntries
                              ? static_cast<int16_t>(SlabArrayEntries)
@@ -158,7 +152,16 @@ void ComposeFrame() {
   TransformState.ProjectionCentreX = 106;
   TransformState.ProjectionCentreY = 92;
   ProjectVertices();
+}
 
+void ComposeFrame() {
+  StampedCells stamped = StampFallingPiece();
+
+  CopyPictureToBackBuffer(Display.PictureBuffer);
+  // The frame shows the low 16 bits of the score, read as signed.
+  DrawText(232, 155, IntToText(Wrap16(Game.LinesCleared)));
+
+  RotateAndProjectSlab();
   DrawSideFaces();
   DrawFrontFace();
   DrawOutline();

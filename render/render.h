@@ -133,9 +133,11 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 
 // Draws one complete game frame into the BackBuffer and shows it.
 void ComposeFrame();
-// The frame's drawing steps, from the screen points of the last rotation and
-// projection: the exposed side faces of the blocks, the textured front face,
-// and the outline of the well. ComposeFrame runs them in this order.
+// The frame's steps after the background and the score: the slab rotated by
+// the angle triple and projected into SlabScreenVertices, then from those
+// screen points the exposed side faces of the blocks, the textured front
+// face, and the outline of the well. ComposeFrame runs them in this order.
+void RotateAndProjectSlab();
 void DrawSideFaces();
 void DrawFrontFace();
 void DrawOutline();

@@ -12,11 +12,19 @@ prepare_game --fixture-data
 settings="$WORK/config/morvelin/morvelin.cfg"
 mkdir -p "$(dirname "$settings")"
 
-# The bounding box of the picture's colour in the window, as "WxH+X+Y".
+# The bounding box of the picture's colour in the window, as "WxH+X+Y";
+# asked again for a few seconds until it is $1 (a busy machine may show the
+# first frames late).
 picture_box() {
-  timeout 20 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot of the window"
-  convert "$WORK/shot.png" -fill black +opaque 'rgb(203,101,40)' -fill white -opaque 'rgb(203,101,40)' \
-    -format '%@' info:
+  local box=""
+  for _ in $(seq 10); do
+    timeout 20 import -window "$WINDOW" "$WORK/shot.png" || fail "no screenshot of the window"
+    box=$(convert "$WORK/shot.png" -fill black +opaque 'rgb(203,101,40)' \
+      -fill white -opaque 'rgb(203,101,40)' -format '%@' info:)
+    [ "$box" = "$1" ] && break
+    sleep 0.5
+  done
+  echo "$box"
 }
 
 printf 'window_width = 1000\nwindow_height = 700\ninteger_scaling = true\naspect_correction = false\n' \
@@ -26,7 +34,7 @@ wait_for_window
 sleep 1
 geometry=$(xdotool getwindowgeometry "$WINDOW")
 echo "$geometry" | grep -q 'Geometry: 1000x700' || fail "the window is not 1000 x 700: $geometry"
-box=$(picture_box)
+box=$(picture_box 960x600+20+50)
 [ "$box" = "960x600+20+50" ] || fail "square pixels at three times: the picture is at $box, not 960x600+20+50"
 # Whole 3 x 3 blocks: taking every third pixel and growing it back by three
 # gives the same picture.
@@ -49,7 +57,7 @@ printf 'window_width = 1000\nwindow_height = 700\ninteger_scaling = true\n' > "$
 start_game
 wait_for_window
 sleep 1
-box=$(picture_box)
+box=$(picture_box 640x480+180+110)
 [ "$box" = "640x480+180+110" ] || fail "4:3 at a whole multiple: the picture is at $box, not 640x480+180+110"
 
 # Resized by the player: the new size is in the settings file once the game

@@ -31,9 +31,13 @@ fail() {
 }
 
 # An X server on a display number nobody uses (Xvfb picks it: -displayfd).
+# -noreset: without it Xvfb resets itself whenever its last client leaves,
+# and a client that connects just then (the game, right after the probe
+# below) can lose its server.
 start_xvfb() {
   : > "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$WORK/display" ] && break
@@ -106,15 +110,15 @@ prepare_game() {
 # waits for a key, so it is off unless a test asks for it.
 GAME_ARGS=(--no-text-screen)
 
-# Starts the game in its directory; extra arguments are environment
-# settings (NAME=value). Audio goes to SDL's dummy device unless one is
-# given. The settings folder is the test's own, so the machine's settings
-# never count.
+# Starts the game in its directory (or in RUN_DIR when that is set); extra
+# arguments are environment settings (NAME=value). Audio goes to SDL's dummy
+# device unless one is given. The settings folder is the test's own, so the
+# machine's settings never count.
 start_game() {
   (
-    cd "$GAME_DIR"
+    cd "${RUN_DIR:-$GAME_DIR}"
     exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" \
-      "$@" ./morvelin "${GAME_ARGS[@]}" >"$WORK/stdout" 2>"$WORK/stderr"
+      "$@" "$GAME_DIR/morvelin" "${GAME_ARGS[@]}" >"$WORK/stdout" 2>"$WORK/stderr"
   ) &
   GAME_PID=$!
 }

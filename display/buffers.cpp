@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "display/display.h"
@@ -30,7 +31,12 @@ uint8_t* AllocBlock(size_t bytes) {
   // copies and fillers like; the blocks live until the program ends.
   void* block = std::aligned_alloc(16, (bytes + 15) / 16 * 16);
   if (block == nullptr) RunTimeError(RunTimeHeapOverflow, "out of memory");
-  Blocks().push_back(block);
+  try {
+    Blocks().push_back(block);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    RunTimeError(RunTimeHeapOverflow, "out of memory");
+  }
   return static_cast<uint8_t*>(block);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/file_lookup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,12 +101,28 @@ std::vector<FilePlace> FilePlaces(const char* name) {
 
 namespace {
 
+// Opens one place without ever waiting: a FIFO would otherwise wait for a
+// writer in the open, and its reads (like a terminal's or a socket's) could
+// wait for ever. Only a regular file is taken, or a directory, whose reads
+// fail at once with EISDIR.
 int OpenOnePlace(const std::string& path) {
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+    close(fd);
+    errno = NotRegularFileError;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+const char* ReasonText(int error) {
+  return error == NotRegularFileError ? "not a regular file" : std::strerror(error);
 }
 
 FileMiss* MissOf(const char* name) {
@@ -147,7 +164,7 @@ void WritePlacesLooked(const char* name) {
     std::string shown = place.Path;
     if (!shown.empty() && shown[0] != '/' && !cwd.empty()) shown = Join(cwd, shown.c_str());
     std::string line = "morvelin: looked for " + shown + " (" + place.What +
-                       "): " + std::strerror(miss->Errors[i]);
+                       "): " + ReasonText(miss->Errors[i]);
     PlatformWriteError(line.c_str());
   }
 }

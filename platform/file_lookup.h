@@ -40,10 +40,17 @@ void SetGivenPath(const char* name, const char* path);
 // The places for `name`, in the order they are tried, each only once.
 std::vector<FilePlace> FilePlaces(const char* name);
 
-// Opens `name` read-only from the first of its places that opens. Result: the
-// descriptor, or -1 with errno from the first place; the places and their
-// reasons are kept for WritePlacesLooked.
+// Opens `name` read-only from the first of its places that opens, never
+// waiting: only a regular file (or a directory, whose reads then fail with
+// EISDIR) is taken; a FIFO, a device or a socket there is refused, since its
+// open or its reads may never end. Result: the descriptor, or -1 with errno
+// from the first place; the places and their reasons are kept for
+// WritePlacesLooked.
 int OpenGameFile(const char* name);
+
+// The reason kept (and left in errno) for a place whose file is there but is
+// not a regular file; not a system error number.
+constexpr int NotRegularFileError = 1000;
 
 // When `name` was looked for and not found: one line on standard error for
 // every place looked at, with the reason. Nothing otherwise.

@@ -4,11 +4,13 @@
 // input side (sdl_input.cpp: keys and controllers into the key buffer) and
 // the process side (sdl_process.cpp: signals, console, files, the end). The
 // pump also acts on the platform's own keys: pause, volume, mute and
-// fullscreen.
+// fullscreen. The watch over an X11 display (sdl_x11.cpp) turns a lost
+// display into an orderly end.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------- process
@@ -19,12 +21,33 @@ void SdlRequestQuit();
 // The exit code when no window can be opened.
 constexpr int NoDisplayExitCode = 2;
 // One line on standard error and the end of the program with
-// NoDisplayExitCode.
+// NoDisplayExitCode. `what` is SDL's reason; when a display was named
+// (DISPLAY), the line names it and the real cause.
 [[noreturn]] void SdlNoDisplay(const char* what);
+// The exit code of a run whose display was lost: the X server ended, the
+// connection to it broke, or it refused a request. The run still ends the
+// orderly way, with the closing screen.
+constexpr int DisplayLostExitCode = 3;
 
 // In an AddressSanitizer build: keeps every library loaded so far from
 // being unloaded (platform/sdl_sanitizer.cpp); nothing otherwise.
 void SdlKeepLibrariesLoaded();
+
+// ---------------------------------------------------------------- X11 display
+
+// With SDL's x11 driver: installs the error handlers that turn a lost
+// display into an orderly end (called once video is up, with no window, and
+// again with the game's window). Nothing with other drivers.
+void SdlWatchDisplay(SDL_Window* window);
+// The display was lost: the quit flag is set, one line on standard error has
+// said so, and nothing may talk to the display again.
+bool SdlDisplayLost();
+// Before the window is closed: stops watching its display; false when the
+// display was lost (then nothing may be closed through it).
+bool SdlEndDisplayWatch();
+// Why the display `name` cannot be opened, in a few words, into `out`
+// (SDL's own reason `sdlError` when the X server does answer).
+void SdlDescribeDisplayFailure(const char* name, const char* sdlError, char* out, size_t size);
 
 // ---------------------------------------------------------------- video
 

@@ -452,16 +452,22 @@ bool EnvironmentIs(const char* name, const char* value) {
   return set != nullptr && SDL_strcasecmp(set, value) == 0;
 }
 
-// Starts SDL's video on a real display. Without an X11 or Wayland session
-// only the console's KMS/DRM is worth trying (this keeps the Wayland
-// library's own complaints off the terminal), and SDL's last resorts, the
-// headless "offscreen" and "dummy" drivers, count as no display unless they
-// were asked for by name (SDL_VIDEODRIVER, as the tests and benchmarks do).
+// Starts SDL's video on a real display. With only an X11 display named,
+// only X11 is tried (a dead or bad DISPLAY is then reported as such);
+// without an X11 or Wayland session only the console's KMS/DRM is worth
+// trying (this keeps the Wayland library's own complaints off the
+// terminal), and SDL's last resorts, the headless "offscreen" and "dummy"
+// drivers, count as no display unless they were asked for by name
+// (SDL_VIDEODRIVER, as the tests and benchmarks do).
 void StartVideo() {
   const bool chosen = EnvironmentHas("SDL_VIDEODRIVER");
-  if (!chosen && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER,
-                EnvironmentHas("XDG_RUNTIME_DIR") ? "wayland,KMSDRM" : "KMSDRM");
+  if (!chosen && !EnvironmentHas("WAYLAND_DISPLAY")) {
+    if (EnvironmentHas("DISPLAY")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                  EnvironmentHas("XDG_RUNTIME_DIR") ? "wayland,KMSDRM" : "KMSDRM");
+    }
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SdlNoDisplay(SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -609,6 +615,7 @@ void PlatformGraphicsMode() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SdlSetDesktopClass();
   StartVideo();
+  SdlWatchDisplay(nullptr);
   // Controllers are welcome but not needed.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
@@ -630,6 +637,7 @@ void PlatformGraphicsMode() {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (v.Window == nullptr) SdlNoDisplay(SDL_GetError());
   SdlSetWindowIcon(v.Window);
+  SdlWatchDisplay(v.Window);
   SDL_SetWindowMinimumSize(v.Window, 320, 240);
 
   v.RefreshHz = DisplayRefreshHz();
@@ -853,6 +861,13 @@ uint64_t SdlVideoReshowWait() {
 
 void SdlVideoClose() {
   if (v.Window == nullptr) return;
+  if (!SdlEndDisplayWatch()) {  // a lost display: forget the window, talk to nothing
+    v.Window = nullptr;
+    v.Renderer = nullptr;
+    v.Surface = nullptr;
+    v.Frame = v.Upscaled = nullptr;
+    return;
+  }
   SdlInputClose();
   SDL_StopTextInput();
   DestroyTextures();

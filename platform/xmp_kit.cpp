@@ -6,6 +6,9 @@
 // the kit's "No Sound" device, the music is then silent and one line on
 // standard error says so.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xmp.h>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -66,11 +70,51 @@ void SetCallbackPlays(bool plays) {
   SDL_UnlockAudioDevice(kit.Device);
 }
 
+// While the audio device is looked for, the audio libraries' own messages
+// (ALSA prints eight lines on a machine without sound hardware) go into a
+// file in memory instead of standard error. When a device opens they are
+// passed on as they came; when none does, the kit's one line says it all and
+// they are dropped.
+struct HeldMessages {
+  int Saved = -1;  // the real standard error
+  int Held = -1;   // the file in memory that stands in for it
+
+  void Start() {
+    std::fflush(stderr);
+    Held = memfd_create("morvelin-audio-messages", MFD_CLOEXEC);
+    if (Held < 0) return;
+    Saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (Saved < 0 || dup2(Held, STDERR_FILENO) < 0) {
+      if (Saved >= 0) close(Saved);
+      close(Held);
+      Saved = Held = -1;
+    }
+  }
+  void End(bool passOn) {
+    if (Held < 0) return;
+    std::fflush(stderr);
+    dup2(Saved, STDERR_FILENO);
+    close(Saved);
+    if (passOn && lseek(Held, 0, SEEK_SET) == 0) {
+      char chunk[4096];
+      ssize_t n;
+      while ((n = read(Held, chunk, sizeof chunk)) > 0) {
+        if (write(STDERR_FILENO, chunk, static_cast<size_t>(n)) != n) break;
+      }
+    }
+    close(Held);
+    Saved = Held = -1;
+  }
+};
+
 // Opens the SDL audio device; false (and the music stays silent) when there
 // is none.
 bool OpenAudio(const char*& reason) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform's own, see sdl_process.cpp
+  HeldMessages messages;
+  messages.Start();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    messages.End(false);
     reason = SDL_GetError();
     return false;
   }
@@ -84,6 +128,7 @@ bool OpenAudio(const char*& reason) {
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts if the hardware wants another format.
   kit.Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  messages.End(kit.Device != 0);
   if (kit.Device == 0) {
     reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -172,26 +217,43 @@ void EmergencyStop() {
   }
 }
 
-// Reads the whole module file, looked up like the data file.
+// Reads the whole module file, looked up like the data file (only a regular
+// file is taken). The image is allocated once at the file's size; memory
+// that cannot be had is the kit's "Not enough memory".
 int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
-  int fd = OpenGameFile(name);
+  int fd = -1;
+  try {
+    fd = OpenGameFile(name);
+  } catch (const std::bad_alloc&) {
+    return KitErrorOutOfMemory;
+  }
   if (fd < 0) return KitErrorOpenFile;
   int result = KitOk;
-  uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      if (static_cast<long>(image.size()) + n > kLargestModule) {
-        result = KitErrorInvalidModule;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > kLargestModule) {
+    close(fd);
+    return KitErrorInvalidModule;
+  }
+  try {
+    if (info.st_size > 0) image.reserve(static_cast<size_t>(info.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+      ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        if (static_cast<long>(image.size()) + n > kLargestModule) {
+          result = KitErrorInvalidModule;
+          break;
+        }
+        image.insert(image.end(), chunk, chunk + n);
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        result = KitErrorOpenFile;  // a directory, say: the kit cannot read it
         break;
       }
-      image.insert(image.end(), chunk, chunk + n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      result = KitErrorOpenFile;  // a directory, say: the kit cannot read it
-      break;
     }
+  } catch (const std::bad_alloc&) {
+    result = KitErrorOutOfMemory;
   }
   close(fd);
   return result;
@@ -225,7 +287,8 @@ int KitInit() {
 int KitLoadModule(const char* name, KitModule** module) {
   if (module) *module = nullptr;
   if (!kit.Open || module == nullptr || kit.Module != nullptr) return KitErrorState;
-  auto* loaded = new KitModule;
+  auto* loaded = new (std::nothrow) KitModule;
+  if (loaded == nullptr) return KitErrorOutOfMemory;
   int result = ReadModuleFile(name, loaded->Image);
   xmp_test_info info{};
   if (result == KitOk) {
@@ -251,6 +314,13 @@ int KitLoadModule(const char* name, KitModule** module) {
   xmp_module_info moduleInfo{};
   xmp_get_module_info(kit.Xmp, &moduleInfo);
   if (moduleInfo.mod) moduleInfo.mod->rst = 0;
+  if (moduleInfo.mod && moduleInfo.mod->len == 0) {
+    // A valid module that names no positions plays nothing at all.
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "morvelin: the module %s has a song length of 0; the music is silent", name);
+    PlatformWriteError(line);
+  }
   kit.Module = loaded;
   *module = loaded;
   return KitOk;
@@ -274,18 +344,24 @@ int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, Retrace
   // to the 320 x 200 mode's 70.086 Hz itself.
   if (!kit.Open || timer != nullptr || before != nullptr || start != nullptr || during == nullptr)
     return KitErrorState;
-  timer = new RetraceTimer;
+  timer = new (std::nothrow) RetraceTimer;
+  if (timer == nullptr) return KitErrorOutOfMemory;
+  int result = KitOk;
   try {
     timer->Thread = std::thread([t = timer, during] {
       SteadyClock clock(*t);
       RunRetraceLoop(clock, during);
     });
+  } catch (const std::bad_alloc&) {
+    result = KitErrorOutOfMemory;
   } catch (...) {
+    result = KitErrorTimer;  // no thread to be had
+  }
+  if (result != KitOk) {
     delete timer;
     timer = nullptr;
-    return KitErrorTimer;
   }
-  return KitOk;
+  return result;
 }
 
 bool KitTimerRunning() { return timer != nullptr; }

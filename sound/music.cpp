@@ -1,4 +1,4 @@
-#include <string>
+#include <cstdio>
 
 #include "display/display.h"
 #include "platform/file_lookup.h"
@@ -22,9 +22,11 @@ namespace {
   }
   Sound = SoundState{};
   TextMode();
-  std::string line = whileClosing ? "FATAL MIDAS uninitialization failure: " : "MIDAS Error: ";
-  line += KitErrorMessage(error);
-  PlatformWriteError(line.c_str());
+  char line[160];
+  std::snprintf(line, sizeof line, "%s%s",
+                whileClosing ? "FATAL MIDAS uninitialization failure: " : "MIDAS Error: ",
+                KitErrorMessage(error));
+  PlatformWriteError(line);
   if (error == KitErrorOpenFile && moduleName != nullptr) WritePlacesLooked(moduleName);
   PlatformExit(SoundKitExitCode);
 }

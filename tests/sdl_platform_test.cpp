@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,38 +125,39 @@ TEST_F(TempDir, CurrentDirectoryFirstThenBesideTheExecutable) {
   std::remove(beside.c_str());
 }
 
-extern "C" void IgnoreSignal(int) {}
-
-TEST_F(TempDir, ReadLoopsOverPartialReadsAndInterruptions) {
-  ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
-  // No SA_RESTART: a signal makes the blocked read fail with EINTR.
-  struct sigaction action {};
-  action.sa_handler = IgnoreSignal;
-  sigemptyset(&action.sa_mask);
-  struct sigaction old {};
-  sigaction(SIGUSR1, &action, &old);
-  pthread_t reader = pthread_self();
-  std::thread writer([reader] {
-    int fd = open("pipe.dat", O_WRONLY);
-    char chunk[1000];
-    std::memset(chunk, 'x', sizeof chunk);
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(30ms);
-      pthread_kill(reader, SIGUSR1);
-      std::this_thread::sleep_for(30ms);
-      ASSERT_EQ(write(fd, chunk, sizeof chunk), 1000);
-    }
-    close(fd);
-  });
-  int h = PlatformOpenFile("pipe.dat");
-  ASSERT_GE(h, 0);
-  std::vector<uint8_t> buffer(3000);
-  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 3000), 0);
-  EXPECT_EQ(buffer[2999], 'x');
-  EXPECT_EQ(PlatformReadExact(h, buffer.data(), 1), 100);
-  writer.join();
-  EXPECT_EQ(PlatformCloseFile(h), 0);
-  sigaction(SIGUSR1, &old, nullptr);
+// Files whose open or read could wait for ever are refused at once, the way
+// a file that cannot be opened is: a FIFO with or without a writer, a
+// character device, a socket.
+TEST_F(TempDir, FilesThatCouldBlockAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("lonely.fifo", 0600), 0);
+  ASSERT_EQ(mkfifo("written.fifo", 0600), 0);
+  int writer = open("written.fifo", O_RDWR | O_NONBLOCK);  // a writer that never writes
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(symlink("/dev/zero", "device"), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket");
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  for (const char* name : {"lonely.fifo", "written.fifo", "device", "socket"}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenGameFile(name), -1) << name;
+    int h = PlatformOpenFile(name);
+    EXPECT_EQ(h, -1) << name;
+    uint8_t b;
+    EXPECT_EQ(PlatformReadExact(h, &b, 1), 103) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << name;
+  }
+  close(listener);
+  close(writer);
+  // A regular file is opened in blocking mode as usual.
+  Write("regular", 4);
+  int fd = OpenGameFile("regular");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  close(fd);
 }
 
 // ---------------------------------------------------------------- console and time
@@ -207,11 +210,13 @@ bool Ignored(int signalNumber) {
 }
 
 TEST(SdlSignals, HandlersAreInstalledBeforeMain) {
-  for (int s : {SIGINT, SIGTERM}) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction current {};
     sigaction(s, nullptr, &current);
     // Our handler, unless the parent had the signal ignored (then it stays so).
     EXPECT_NE(current.sa_handler, SIG_DFL) << s;
+    // A blocked call is interrupted, not restarted behind the stop's back.
+    EXPECT_EQ(current.sa_flags & SA_RESTART, 0) << s;
   }
   struct sigaction pipe {};
   sigaction(SIGPIPE, nullptr, &pipe);
@@ -333,6 +338,48 @@ TEST(SdlDisplayDeathTest, NoDisplayIsOneClearLineAndExitCodeTwo) {
       testing::ExitedWithCode(NoDisplayExitCode),
       "^morvelin: cannot open the game's window, "
       "no graphical display is available \\(.*\\)\n$");
+}
+
+// A named X display that cannot be opened: the line names it and the real
+// cause, and nothing else (no other video driver's complaints) comes first.
+TEST(SdlDisplayDeathTest, BadDisplayIsNamedWithItsCause) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* Display;
+    const char* Cause;
+  };
+  for (Case c :
+       {Case{":64999", "no X server answers there"}, Case{"bogus", "not a display name"}}) {
+    EXPECT_EXIT(
+        {
+          setenv("DISPLAY", c.Display, 1);
+          unsetenv("WAYLAND_DISPLAY");
+          unsetenv("SDL_VIDEODRIVER");
+          PlatformGraphicsMode();
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(NoDisplayExitCode),
+        std::string("^morvelin: cannot open the game's window on the display ") + c.Display +
+            " \\(" + c.Cause + "[^\n]*\\)\n$")
+        << c.Display;
+  }
+}
+
+TEST(SdlDisplay, TooFewDescriptorsAreNamed) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // A limit of exactly the descriptors in use: not one more can be opened.
+  int highest = dup(0);
+  ASSERT_GE(highest, 0);
+  close(highest);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(highest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  char cause[200];
+  SdlDescribeDisplayFailure(":64999", "", cause, sizeof cause);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(std::string(cause).rfind("too few file descriptors: at most ", 0), 0) << cause;
+  EXPECT_NE(std::string(cause).find(std::to_string(highest)), std::string::npos) << cause;
 }
 
 // ---------------------------------------------------------------- a headless window

@@ -2,6 +2,7 @@
 // with which error, silent play without an audio device (the retrace timer
 // still ticking), real playback through SDL's dummy and disk drivers, the
 // song looping from its start, and the retrace timer's rate and stop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,6 +224,57 @@ TEST_F(Kit, DirectoryInsteadOfModuleIsUnableToOpenFile) {
   CloseAfterFailedLoad();
 }
 
+// Files whose read could wait for ever are refused at once: a FIFO with or
+// without a writer, a character device.
+TEST_F(Kit, FilesThatCouldBlockAreUnableToOpenFile) {
+  std::string lonely = dir_ + "/lonely.mod", written = dir_ + "/written.mod";
+  ASSERT_EQ(mkfifo(lonely.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(written.c_str(), 0600), 0);
+  int writer = open(written.c_str(), O_RDWR | O_NONBLOCK);  // holds it open, writes nothing
+  ASSERT_GE(writer, 0);
+  std::string device = dir_ + "/device.mod";
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+  for (const std::string& path : {lonely, written, device}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Load(path), KitErrorOpenFile) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
+    CloseAfterFailedLoad();
+  }
+  close(writer);
+}
+
+// Beyond the kit's 16 MiB a file is not a module, and it is not read at all.
+TEST_F(Kit, ModulesOverSixteenMebibytesAreInvalid) {
+  std::string path = Write("huge.mod", ValidModule());
+  ASSERT_EQ(truncate(path.c_str(), 16L * 1024 * 1024 + 1), 0);
+  EXPECT_EQ(Load(path), KitErrorInvalidModule);
+  CloseAfterFailedLoad();
+  ASSERT_EQ(truncate(path.c_str(), 4L * 1024 * 1024 * 1024 * 1024), 0);  // 4 TiB, sparse
+  EXPECT_EQ(Load(path), KitErrorInvalidModule);
+  CloseAfterFailedLoad();
+}
+
+// A module that names no song positions loads and plays nothing: one line
+// says so.
+TEST_F(Kit, SongLengthZeroIsSaidOnce) {
+  ModuleSpec spec;
+  spec.Orders = 0;
+  spec.Cells.assign(1, std::vector<Cell>(256));
+  spec.Cells[0][0] = {1, 428, 0, 0};
+  std::string path = Write("empty-song.mod", MakeModule(spec));
+  testing::internal::CaptureStderr();
+  int loaded = Load(path);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(loaded, KitOk);
+  EXPECT_EQ(err, "morvelin: the module " + path + " has a song length of 0; the music is silent\n");
+  PlayAndClose(std::chrono::milliseconds(50));
+  // A module with positions says nothing.
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Load(Write("morvelin.mod", ValidModule())), KitOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  PlayAndClose(std::chrono::milliseconds(50));
+}
+
 TEST_F(Kit, EmptyFileIsInvalid) {
   EXPECT_EQ(Load(Write("morvelin.mod", {})), KitErrorInvalidModule);
   CloseAfterFailedLoad();
@@ -288,6 +340,23 @@ TEST_F(KitTimer, WithoutAnyAudioDeviceTheMusicIsSilentAndTheTimerTicks) {
   // 70.086 a second: about 35 in half a second (loose bounds for busy machines).
   EXPECT_GE(ticks.load(), 20);
   EXPECT_LE(ticks.load(), 45);
+}
+
+// The audio libraries' own messages while no device can be opened (ALSA
+// prints several lines on a machine without sound hardware) stay off
+// standard error: the kit's one line is all.
+TEST_F(Kit, NoDeviceIsOneLineWhateverTheDriverSays) {
+  for (const char* driver : {"alsa", "pulseaudio", "morvelin-no-such-driver"}) {
+    testing::internal::CaptureStderr();
+    int loaded = Load(Write("morvelin.mod", ValidModule()), driver);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, KitOk) << driver;
+    EXPECT_EQ(KitFreeModule(module_), KitOk);
+    EXPECT_EQ(KitClose(), KitOk);
+    if (err.empty()) continue;  // a device of this kind opened here
+    EXPECT_EQ(err.rfind("morvelin: no sound device (", 0), 0) << driver << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << driver << ": " << err;
+  }
 }
 
 TEST_F(Kit, WithoutAnyAudioDeviceModuleErrorsStillCount) {

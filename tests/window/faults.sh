@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # The real game against everything that can go wrong around it, in an X
-# server of its own: a missing, unreadable or short data file, a bad module,
-# no audio device, no display, stop signals at every stage, and a flood of
-# keys. Each case checks the message, the exit code and that nothing else
-# happened (no closing screen where there must be none, no crash).
+# server of its own: a missing, unreadable, short or blocking data file, a
+# bad, blocking or huge module, memory running out while the module loads,
+# no audio device, closed standard descriptors, a bad or missing display,
+# stop signals at every stage, and a flood of keys. Each case checks the
+# message, the exit code, that the game ends within a few seconds, and that
+# nothing else happened (no closing screen where there must be none, no
+# crash).
 # Usage: faults.sh BUILD_DIR SOURCE_DIR
-set -uo pipefail
-build="$(cd "${1:?build directory}" && pwd)"
-[ -x "$build/morvelin" ] || { echo "FAIL: no game binary in $build"; exit 1; }
+source "$(dirname "$0")/common.bash" "$1" "$2"
+[ -x "$BUILD_DIR/morvelin" ] || fail "no game binary in $BUILD_DIR"
+start_xvfb
 
+# From here on a failed check is counted and the next case runs.
+set +e
+build="$BUILD_DIR"
+top="$WORK"
+chmod 755 "$top"
 failures=0
 fail() {
   echo "FAIL [$case_name]: $*"
@@ -16,27 +24,8 @@ fail() {
   sed 's/^/    stderr: /' "$run/stderr" 2>/dev/null | head -n 20
   failures=$((failures + 1))
 }
-
-display=""
-for n in $(seq 200 259); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "FAIL: no free X display number"; exit 1; }
-top="$(mktemp -d)"
-chmod 755 "$top"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$top/xvfb.log" 2>&1 &
-xvfb=$!
 game=""
-cleanup() {
-  [ -n "$game" ] && kill -9 "$game" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$top"
-}
-trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: the X server did not answer"; exit 1; }
+trap '[ -n "$game" ] && kill -9 "$game" 2>/dev/null; cleanup' EXIT
 
 # A directory of its own for every case, with a copy of the game beside its
 # data file and module, so that nothing is found in the build directory.
@@ -49,10 +38,12 @@ new_case() {
   cp "$build/morvelin.dat" "$build/morvelin.mod" "$run/"
 }
 
-# start [ENV=VALUE ...]: the game in the case's directory.
+# start [ENV=VALUE ...]: the game in the case's directory; with VMLIMIT set,
+# under that limit of its address space (in KiB).
 start() {
-  (cd "$run" && exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" XDG_CONFIG_HOME="$run/config" "$@" \
-    ./morvelin --no-text-screen >"$run/stdout" 2>"$run/stderr") &
+  (cd "$run" && { [ -z "${VMLIMIT:-}" ] || ulimit -v "$VMLIMIT"; } &&
+    exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" XDG_CONFIG_HOME="$run/config" "$@" \
+      ./morvelin --no-text-screen >"$run/stdout" 2>"$run/stderr") &
   game=$!
 }
 
@@ -163,6 +154,28 @@ for b in 1 2 3 4 5 6; do
   done
 done
 
+# A FIFO in place of the data file would block its open or its reads for
+# ever: it is refused at once like a file that cannot be opened, whether or
+# not a writer holds the other end.
+for writer in none idle; do
+  new_case "data-fifo-$writer-writer"
+  rm "$run/morvelin.dat"
+  mkfifo "$run/morvelin.dat"
+  holder=""
+  if [ "$writer" = idle ]; then
+    sleep 60 <>"$run/morvelin.dat" &
+    holder=$!
+  fi
+  start
+  finish 5
+  expect_code 103
+  [ "$(head -n 1 "$run/stderr")" = "Runtime error 103: file not open (morvelin.dat)" ] ||
+    fail "the report line is not the first line on stderr"
+  expect_stderr "morvelin: looked for $run/morvelin.dat (the current directory): not a regular file"
+  expect_no_closing_screen
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+done
+
 # A write-protected file and one with bytes after the last block run as
 # usual: title, start, Esc, closing screen.
 play_short_game() {
@@ -201,10 +214,11 @@ open(sys.argv[1], "wb").write(header + pattern)
 EOF
 }
 
-for kind in missing empty truncated random other-format; do
+for kind in missing empty truncated random other-format over-16-MiB; do
   new_case "module-$kind"
   case $kind in
     missing) rm "$run/morvelin.mod"; message="MIDAS Error: Unable to open file" ;;
+    over-16-MiB) truncate -s 17M "$run/morvelin.mod"; message="MIDAS Error: Invalid module file" ;;
     empty) : >"$run/morvelin.mod"; message="MIDAS Error: Invalid module file" ;;
     truncated) head -c 1500 "$build/morvelin.mod" >"$run/morvelin.mod"
       message="MIDAS Error: Invalid module file" ;;
@@ -221,6 +235,71 @@ for kind in missing empty truncated random other-format; do
   xdotool search --onlyvisible --name '^Morvelin' >/dev/null 2>&1 && fail "the window is still there"
 done
 
+# A FIFO in place of the module: refused at once with the kit's error, so
+# that neither a stop signal nor the window's close button is left waiting
+# behind a read that never ends.
+for stop in none TERM close; do
+  new_case "module-fifo-$stop"
+  rm "$run/morvelin.mod"
+  mkfifo "$run/morvelin.mod"
+  sleep 60 <>"$run/morvelin.mod" &
+  holder=$!
+  start
+  find_window || fail "no title screen"
+  keys Return
+  sleep 1
+  if kill -0 "$game" 2>/dev/null; then
+    case $stop in
+      TERM) kill -TERM "$game" ;;
+      close) "$build/tests/x11_close_window" "$window" 2>/dev/null ;;
+    esac
+  fi
+  finish 3
+  expect_code 1
+  expect_stderr "MIDAS Error: Unable to open file"
+  expect_no_closing_screen
+  kill "$holder" 2>/dev/null
+done
+
+# A module that names no song positions: the game plays in silence and says
+# so once.
+new_case module-song-length-0
+printf '\000' | dd of="$run/morvelin.mod" bs=1 seek=950 conv=notrunc 2>/dev/null
+start
+play_short_game
+expect_stderr "morvelin: the module morvelin.mod has a song length of 0; the music is silent"
+expect_stderr_lines 1
+
+# Memory running out while the module loads: the kit's "Not enough memory"
+# and exit 1, not an abort. The limit is the game's address space on the
+# title screen plus 16 MiB: room for the audio device's thread, not for a
+# module of almost 16 MB besides. Sanitizer builds reserve far more address
+# space than any such limit leaves, so they skip this case.
+if ldd "$build/morvelin" 2>/dev/null | grep -qE 'lib(a|t|m)san' ||
+   nm -D "$build/morvelin" 2>/dev/null | grep -qE ' __(a|t|m)san_init'; then
+  echo "skipped [module-out-of-memory]: a sanitizer build"
+else
+  new_case module-out-of-memory
+  module_size=$(stat -c %s "$run/morvelin.mod")
+  head -c $((16000000 - module_size)) /dev/zero >>"$run/morvelin.mod"
+  start
+  find_window || fail "no title screen"
+  address_space=$(awk '/^VmSize:/ { print $2 }' "/proc/$game/status")
+  kill -TERM "$game"
+  finish 5
+  if [ -n "$address_space" ]; then
+    VMLIMIT=$((address_space + 16384)) start
+    find_window || fail "no title screen under the memory limit"
+    keys Return
+    finish 10
+    expect_code 1
+    expect_stderr "MIDAS Error: Not enough memory"
+    expect_no_closing_screen
+  else
+    fail "no address space size for the game"
+  fi
+fi
+
 # ---------------------------------------------------------------- devices
 
 new_case no-audio-device
@@ -228,6 +307,64 @@ AUDIO=no-such-driver start
 play_short_game
 expect_stderr "no sound device"
 expect_stderr_lines 1
+
+# Closed standard descriptors: the game's own lines must not land in
+# whatever is opened next (the X connection, say), with no audio device
+# (whose line goes to standard error) or with the default driver (on a
+# machine without sound hardware the same line, with the audio library's
+# own chatter held back). The game runs on and ends the orderly way.
+for closed in stdin-stderr stdout-stderr; do
+  for audio in none default; do
+    new_case "closed-$closed-$audio-audio"
+    if [ "$audio" = none ]; then audio_env=(SDL_AUDIODRIVER=no-such-driver); else audio_env=(-u SDL_AUDIODRIVER); fi
+    if [ "$closed" = stdin-stderr ]; then
+      (cd "$run" && exec env "${audio_env[@]}" XDG_CONFIG_HOME="$run/config" \
+        ./morvelin --no-text-screen <&- 2>&- >"$run/stdout") &
+    else
+      (cd "$run" && exec env "${audio_env[@]}" XDG_CONFIG_HOME="$run/config" \
+        ./morvelin --no-text-screen >&- 2>&-) &
+    fi
+    game=$!
+    find_window || fail "no title screen"
+    keys Return
+    sleep 1
+    kill -0 "$game" 2>/dev/null || fail "the game ended by itself"
+    kill -TERM "$game"
+    finish 5
+    expect_code 0
+    [ "$closed" = stdin-stderr ] && expect_closing_screen
+  done
+done
+
+# The default audio driver: at most the kit's one line, never the audio
+# library's own.
+new_case default-audio-driver
+(cd "$run" && exec env -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$run/config" ./morvelin \
+  --no-text-screen >"$run/stdout" 2>"$run/stderr") &
+game=$!
+play_short_game
+[ "$(wc -l <"$run/stderr")" -le 1 ] || fail "more than one line on stderr"
+grep -q "ALSA lib" "$run/stderr" && fail "the audio library's own lines on stderr"
+
+# A display that cannot be opened is named, with the real cause, in one line.
+for bad in dead bogus few-descriptors; do
+  new_case "display-$bad"
+  case $bad in
+    dead) name=":64999"; cause="no X server answers there" ;;
+    bogus) name="bogus"; cause="not a display name" ;;
+    few-descriptors) name="$DISPLAY"; cause="too few file descriptors: at most 5 files may be open" ;;
+  esac
+  (cd "$run" && exec >"$run/stdout" 2>"$run/stderr" &&
+    { [ "$bad" != few-descriptors ] || ulimit -n 5; } &&
+    exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$name" SDL_AUDIODRIVER=dummy \
+      XDG_CONFIG_HOME="$run/config" ./morvelin --no-text-screen) &
+  game=$!
+  finish 10
+  expect_code 2
+  expect_stderr "morvelin: cannot open the game's window on the display $name ($cause"
+  expect_stderr_lines 1
+  expect_no_closing_screen
+done
 
 new_case no-display
 (cd "$run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
@@ -240,9 +377,10 @@ expect_no_closing_screen
 
 # ---------------------------------------------------------------- stopping
 
-# A stop signal ends the run the orderly way within a fraction of a second:
+# A stop signal (Ctrl+C, SIGTERM, a closed terminal's SIGHUP, Ctrl+\'s
+# SIGQUIT) ends the run the orderly way within a fraction of a second:
 # closing screen with the score so far, exit 0.
-for signal in INT TERM; do
+for signal in INT TERM HUP QUIT; do
   new_case "sig$signal-at-start-up"
   start
   sleep 0.05

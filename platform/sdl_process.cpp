@@ -164,6 +164,7 @@ void PlatformExit(int code) {
   if (SdlDisplayLost()) {
     // Nothing may talk to the dead display, not even SDL's teardown or the
     // graphics libraries' own handlers at exit.
+    std::fflush(nullptr);
     std::_Exit(code == 0 ? DisplayLostExitCode : code);
   }
   SdlVideoClose();

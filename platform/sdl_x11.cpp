@@ -59,8 +59,7 @@ extern "C" int OnIoError(Display* display) {
     // as this returns: end it here, with the kit stopped (there is no game,
     // and so no score, before the window exists).
     RunShutdownSteps();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(nullptr);
     std::_Exit(DisplayLostExitCode);
   }
   return 0;

@@ -76,6 +76,10 @@ void SetUpGameScreen();
 // The music and the retrace timer started, then one whole game (RunGame).
 // The caller stops them with StopMusicAndTimer, after a QuitRequest too.
 void PlayOneGame();
+// Every program-wide record of the game, the renderer, the display, the data
+// file and the sound back to its value at program start (the platform's own
+// record aside), for the tools and tests that run the steps again.
+void ResetProgramState();
 // The main program from start to end. Ends through PlatformExit: 0 after a
 // game, the run-time error number after a data-file failure.
 [[noreturn]] void RunMainProgram();

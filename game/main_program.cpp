@@ -63,6 +63,14 @@ void BeginMainSequence() {
   ClearBlock64K(texture);
 }
 
+void ResetProgramState() {
+  ResetGameState();
+  ResetRenderState();
+  ResetDisplayState();
+  ResetDataFileState();
+  ResetSoundState();
+}
+
 void SkipTitleScreen() {
   AllocPictureBuffer();
   PaletteBlock titlePalette;

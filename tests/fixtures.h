@@ -40,11 +40,7 @@ inline std::vector<uint8_t> MakeFixtureDataFile(const uint8_t* pieceSet0 = nullp
 // Every program-wide record back to its state at program start.
 inline void ResetAllState() {
   ResetScripted();
-  ResetGameState();
-  ResetRenderState();
-  ResetDisplayState();
-  ResetDataFileState();
-  ResetSoundState();
+  ResetProgramState();
   ResetFileLookup();
 }
 

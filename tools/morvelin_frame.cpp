@@ -193,17 +193,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) Fail("cannot write \"" + path + "\"");
 }
 
+// A scripted machine as at program start, with the data file to serve.
+void FreshMachine(const Options& o) {
+  ResetScripted();
+  ResetProgramState();
+  Scripted().LogCalls = false;
+  Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
+}
+
 // Runs the game's own start-up steps on the scripted machine, far enough to
 // compose a game frame, then composes it. Returns the exit code of a
 // run-time error, or 0.
 int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
-  ResetScripted();
-  ResetGameState();
-  ResetRenderState();
-  ResetDisplayState();
-  ResetDataFileState();
-  Scripted().LogCalls = false;
-  Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
+  FreshMachine(o);
 
   try {
     BeginMainSequence();
@@ -251,13 +253,7 @@ int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
 // F2 presses that choose the piece set and the speed; the frame is the last
 // one shown while the title screen waits for its next key.
 int RenderTitle(const Options& o) {
-  ResetScripted();
-  ResetGameState();
-  ResetRenderState();
-  ResetDisplayState();
-  ResetDataFileState();
-  Scripted().LogCalls = false;
-  Scripted().Files[DataFileName] = ReadWholeFile(o.Data, "data file");
+  FreshMachine(o);
   if (o.Set == 1) ScriptedPushExtended(ScanCode::F1);
   for (int i = 0; i < o.SpeedPresses; ++i) ScriptedPushExtended(ScanCode::F2);
   try {

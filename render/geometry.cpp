@@ -36,9 +36,8 @@ void PublishAngleTriple(AngleTripleValue angles) {
 
 AngleTripleValue CopyAngleTriple() {
   uint64_t word = AngleTripleWord.load(std::memory_order_acquire);
-  return {static_cast<int16_t>(static_cast<uint16_t>(word)),
-          static_cast<int16_t>(static_cast<uint16_t>(word >> 16)),
-          static_cast<int16_t>(static_cast<uint16_t>(word >> 32))};
+  return {Wrap16(static_cast<int64_t>(word & 0xFFFF)), Wrap16(static_cast<int64_t>(word >> 16)),
+          Wrap16(static_cast<int64_t>(word >> 32))};
 }
 
 void ResetAngleTriple() { AngleTripleWord.store(0, std::memory_order_release); }

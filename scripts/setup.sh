@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libxmp-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libx11-dev xvfb xdotool x11-utils imagemagick python3
+          libbenchmark-dev libx11-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick python3
           dpkg-dev desktop-file-utils appstream lintian console-setup-linux)
 missing=()
 for p in "${packages[@]}"; do

@@ -36,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 enum class Path { Cpu, Gpu };
 
+// Changes are found and sent in bands of this many picture rows.
+constexpr int kBandRows = 8;
+constexpr int kBands = (ScreenHeight + kBandRows - 1) / kBandRows;
+
 struct VideoState {
   SDL_Window* Window = nullptr;
   Path Way = Path::Gpu;
@@ -64,8 +68,11 @@ struct VideoState {
   bool SurfaceCurrent = false;     // holds the whole picture as it should look
   ScalePlan Plan;
   ScaleScratch Scratch;
-  ScreenRect Pending;       // drawn but not yet sent to the screen
-  bool PendingAll = false;  // the whole window waits to be sent
+  // Drawn but not yet sent to the screen: the whole window, or rectangles.
+  bool PendingAll = false;
+  int PendingCount = 0;
+  SDL_Rect Pending[kBands];
+  ScreenRect Changed[kBands];  // the picture's changed bands
 
   uint8_t Dac[768] = {};                            // the colour registers, 6-bit components
   uint32_t Table[256] = {};                         // the registers as pixels in Order
@@ -206,19 +213,16 @@ bool AcquireSurface() {
 
 void AddPending(const ScreenRect& r) {
   if (r.W <= 0 || r.H <= 0) return;
-  if (v.Pending.W == 0) {
-    v.Pending = r;
+  if (v.PendingCount == kBands) {
+    v.PendingAll = true;
     return;
   }
-  const int x0 = std::min(v.Pending.X, r.X), y0 = std::min(v.Pending.Y, r.Y);
-  const int x1 = std::max(v.Pending.X + v.Pending.W, r.X + r.W);
-  const int y1 = std::max(v.Pending.Y + v.Pending.H, r.Y + r.H);
-  v.Pending = ScreenRect{x0, y0, x1 - x0, y1 - y0};
+  v.Pending[v.PendingCount++] = SDL_Rect{r.X, r.Y, r.W, r.H};
 }
 
-// Draws the picture's `region` (the whole picture, bars included, when the
-// surface is not current or W = 0) into the window surface.
-void DrawCpu(const ScreenRect& region) {
+// Draws the picture's `regions` (the whole picture, bars included, when the
+// surface is not current or there are none) into the window surface.
+void DrawCpu(const ScreenRect* regions, int count) {
   if (!AcquireSurface()) return;
   IndexedPicture picture = CurrentPicture();
   SDL_Surface* target = v.Shadow ? v.Shadow : v.Surface;
@@ -227,7 +231,7 @@ void DrawCpu(const ScreenRect& region) {
     v.Plan = PlanPictureScale(picture.Width, picture.Height, target->w, target->h, Fit());
     v.SurfaceCurrent = false;
   }
-  const bool whole = !v.SurfaceCurrent || region.W == 0;
+  const bool whole = !v.SurfaceCurrent || count == 0;
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   PixelTarget pixels{target->pixels, static_cast<size_t>(target->pitch), target->w, target->h};
   if (whole) {
@@ -235,7 +239,9 @@ void DrawCpu(const ScreenRect& region) {
     DrawPicture(picture, v.Plan, pixels, v.Scratch);
     v.PendingAll = true;
   } else {
-    AddPending(DrawPicture(picture, v.Plan, pixels, v.Scratch, region));
+    for (int i = 0; i < count; ++i) {
+      AddPending(DrawPicture(picture, v.Plan, pixels, v.Scratch, regions[i]));
+    }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   v.SurfaceCurrent = true;
@@ -247,16 +253,17 @@ void ShowCpu() {
   if (v.PendingAll) {
     if (v.Shadow) SDL_BlitSurface(v.Shadow, nullptr, v.Surface, nullptr);
     SDL_UpdateWindowSurface(v.Window);
-  } else if (v.Pending.W > 0) {
-    SDL_Rect r{v.Pending.X, v.Pending.Y, v.Pending.W, v.Pending.H};
+  } else if (v.PendingCount > 0) {
     if (v.Shadow) {
-      SDL_Rect to = r;
-      SDL_BlitSurface(v.Shadow, &r, v.Surface, &to);
+      for (int i = 0; i < v.PendingCount; ++i) {
+        SDL_Rect from = v.Pending[i], to = v.Pending[i];
+        SDL_BlitSurface(v.Shadow, &from, v.Surface, &to);
+      }
     }
-    SDL_UpdateWindowSurfaceRects(v.Window, &r, 1);
+    SDL_UpdateWindowSurfaceRects(v.Window, v.Pending, v.PendingCount);
   }
   v.PendingAll = false;
-  v.Pending = ScreenRect{};
+  v.PendingCount = 0;
 }
 
 // ---------------------------------------------------------------- the gpu path
@@ -384,7 +391,7 @@ void Reshow() {
     return;
   }
   if (v.Way == Path::Cpu) {
-    DrawCpu(ScreenRect{});
+    DrawCpu(nullptr, 0);
   } else {
     RenderGpu();
   }
@@ -673,24 +680,22 @@ void PlatformPresent(const uint8_t* pixels) {
   if (v.Window == nullptr) return;
 
   // What changed since the picture last shown.
-  ScreenRect changed;
-  bool whole = reshow || v.ImageShown;
+  const bool whole = reshow || v.ImageShown;
   if (v.ImageShown) {
     v.ImageShown = false;
     PictureChanged();
   }
-  if (whole) {
-    changed = ScreenRect{0, 0, ScreenWidth, ScreenHeight};
-  } else {
-    changed = ChangedRegion(v.LastFrame, pixels, ScreenWidth, ScreenHeight);
-  }
-  if (changed.W > 0) std::memcpy(v.LastFrame, pixels, ScreenBytes);
+  const int bands =
+      whole ? 0
+            : ChangedBands(v.LastFrame, pixels, ScreenWidth, ScreenHeight, kBandRows, v.Changed);
+  const bool changed = whole || bands > 0;
+  if (changed) std::memcpy(v.LastFrame, pixels, ScreenBytes);
   const bool visible = Visible();
-  const bool draw = visible && (changed.W > 0 || whole);
-  if (!visible && (changed.W > 0 || whole)) PictureChanged();  // drawn whole once shown again
+  const bool draw = visible && changed;
+  if (!visible && changed) PictureChanged();  // drawn whole once shown again
   if (draw) {
     if (v.Way == Path::Cpu) {
-      DrawCpu(whole ? ScreenRect{} : changed);
+      DrawCpu(v.Changed, whole ? 0 : bands);
     } else {
       v.FrameCurrent = false;
       RenderGpu();
@@ -897,7 +902,7 @@ void SdlVideoUploadFrame(const uint8_t* pixels) {
   v.ImageShown = false;
   if (v.Way == Path::Cpu) {
     v.SurfaceCurrent = false;
-    DrawCpu(ScreenRect{});
+    DrawCpu(nullptr, 0);
     v.PendingAll = false;
   } else {
     UploadGpu();

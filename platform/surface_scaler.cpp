@@ -49,6 +49,23 @@ inline void FillPixels(uint32_t* out, int n, uint32_t colour) {
   for (; i < n; ++i) out[i] = colour;
 }
 
+// Copies n pixels into the output with stores that bypass the caches
+// (the output is large and only read again by the display).
+void StreamPixels(uint32_t* out, const uint32_t* in, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+    out[i] = in[i];
+    ++i;
+  }
+  for (; i + 4 <= n; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = in[i];
+}
+
 // The output columns [x0, x1) of one picture row scaled to the place's width.
 void ScaleRow(const uint32_t* source, const ScalePlan& plan, int x0, int x1, uint32_t* out) {
   const ScaleTap* taps = plan.Columns.data();
@@ -197,7 +214,7 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
         plan.Place.X;
     const uint32_t* a = ScaledRowOf(picture, plan, t.Source, x0, x1, scratch);
     if (t.Weight == 0) {
-      std::memcpy(row + x0, a + x0, static_cast<size_t>(x1 - x0) * 4);
+      StreamPixels(row + x0, a + x0, x1 - x0);
     } else {
       const uint32_t* b = ScaledRowOf(picture, plan, t.Source + 1, x0, x1, scratch);
       // `a` may have been replaced by `b`'s fill only if both share a slot,
@@ -205,6 +222,9 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
       BlendRow(a + x0, b + x0, t.Weight, row + x0, x1 - x0);
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed stores are seen before the output is shown
+#endif
   return out;
 }
 
@@ -225,4 +245,18 @@ ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width,
   }
   if (y0 < 0) return {};
   return ScreenRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+int ChangedBands(const uint8_t* before, const uint8_t* after, int width, int height, int bandRows,
+                 ScreenRect* out) {
+  int count = 0;
+  for (int y = 0; y < height; y += bandRows) {
+    const int rows = std::min(bandRows, height - y);
+    const size_t offset = static_cast<size_t>(y) * width;
+    ScreenRect r = ChangedRegion(before + offset, after + offset, width, rows);
+    if (r.W == 0) continue;
+    r.Y += y;
+    out[count++] = r;
+  }
+  return count;
 }

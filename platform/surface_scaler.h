@@ -92,3 +92,11 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
 // The smallest rectangle holding every pixel in which two pictures of
 // `width` x `height` indices differ; W = 0 when they are equal.
 ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width, int height);
+
+// The same, band by band: for each band of `bandRows` rows in which the
+// pictures differ, the smallest rectangle holding its changes, top to
+// bottom (a moving shape that is not a rectangle sends far fewer pixels
+// this way). Returns the number of rectangles written to `out`, which has
+// room for one per band.
+int ChangedBands(const uint8_t* before, const uint8_t* after, int width, int height, int bandRows,
+                 ScreenRect* out);

@@ -255,6 +255,11 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
     after[199 * 320 + 319] ^= 1;  // and the last pixel
     ScreenRect changed = ChangedRegion(before.data(), after.data(), 320, 200);
     EXPECT_EQ(changed, (ScreenRect{100, 40, 220, 160}));
+    // Band by band, only the two small changes.
+    ScreenRect bands[25];
+    ASSERT_EQ(ChangedBands(before.data(), after.data(), 320, 200, 8, bands), 2);
+    EXPECT_EQ(bands[0], (ScreenRect{100, 40, 33, 7}));
+    EXPECT_EQ(bands[1], (ScreenRect{319, 199, 1, 1}));
 
     ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
     std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);

@@ -7,12 +7,16 @@ command -v xrandr >/dev/null || fail "xrandr is needed (Debian package x11-xserv
 
 start_xvfb
 # One connection held open, so that the server does not reset (and forget
-# the new mode) when xrandr disconnects; it ends with the server.
+# the new mode) when xrandr disconnects; it ends with the server. Until it
+# is connected, a reset may undo the mode: set it until it stays.
 xdotool search --sync --name '^no such window$' >/dev/null 2>&1 &
-sleep 0.3
-xrandr --newmode slow 1.92 1600 1601 1602 1603 1200 1201 1202 1203
-xrandr --addmode screen slow
-xrandr --output screen --mode slow
+for _ in $(seq 20); do
+  xrandr --newmode slow 1.92 1600 1601 1602 1603 1200 1201 1202 1203 2>/dev/null || true
+  xrandr --addmode screen slow 2>/dev/null || true
+  xrandr --output screen --mode slow 2>/dev/null || true
+  sleep 0.3
+  xrandr | grep -q 'slow  *1\.00\*' && sleep 0.5 && xrandr | grep -q 'slow  *1\.00\*' && break
+done
 xrandr | grep -q 'slow  *1\.00\*' || fail "the 1 Hz mode is not in use: $(xrandr)"
 
 prepare_game

@@ -640,15 +640,18 @@ void PlatformGraphicsMode() {
     x = want.X;
     y = want.Y;
   }
+  // Hidden until its way of showing frames is set up: an OpenGL renderer
+  // may make the window anew, and the desktop should see only the final one.
   v.Window = SDL_CreateWindow("Morvelin", x, y, size.W, size.H,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (v.Window == nullptr) SdlNoDisplay(SDL_GetError());
-  SdlSetWindowIcon(v.Window);
   SdlWatchDisplay(v.Window);
   SDL_SetWindowMinimumSize(v.Window, 320, 240);
 
   v.RefreshHz = DisplayRefreshHz();
   ChoosePath();
+  SdlSetWindowIcon(v.Window);
+  SDL_ShowWindow(v.Window);
   v.Pacer = PresentPacer{};
   ApplyPacing();
   v.Fullscreen = false;

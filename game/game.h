@@ -80,6 +80,9 @@ void PlayOneGame();
 // file and the sound back to its value at program start (the platform's own
 // record aside), for the tools and tests that run the steps again.
 void ResetProgramState();
+// The music (the module given on the command line, or morvelin.mod) and
+// the retrace timer with `tick` as its routine.
+void StartGameMusicAndTimer(void (*tick)());
 // The main program from start to end. Ends through PlatformExit: 0 after a
 // game, the run-time error number after a data-file failure.
 [[noreturn]] void RunMainProgram();

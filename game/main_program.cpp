@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/keeping.h"
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
@@ -87,6 +89,11 @@ void SetUpGameScreen() {
 }
 
 void PlayOneGame() {
+  StartGameMusicAndTimer(RetraceTick);
+  RunGame();
+}
+
+void StartGameMusicAndTimer(void (*tick)()) {
   uint16_t syncValue = RetraceSyncValue;
   uint8_t moduleText[1 + 16];
   moduleText[0] = static_cast<uint8_t>(std::strlen(ModuleFileName));
@@ -95,11 +102,26 @@ void PlayOneGame() {
   // A module named on the command line is passed as it stands.
   StartMusicAndTimer(CommandLine.ModuleFile.empty() ? ToZeroTerminated(moduleText, moduleName)
                                                     : CommandLine.ModuleFile.c_str(),
-                     syncValue, RetraceTick);
-  RunGame();
+                     syncValue, tick);
 }
 
 void RunMainProgram() {
+  if (CommandLine.Best) {
+    PrintBestGames();
+    PlatformExit(0);
+  }
+  // A recording to play back is read whole before anything else: one that
+  // cannot be played ends the run before the window opens.
+  const bool playingBack = !CommandLine.Playback.empty();
+  Recording playback;
+  if (playingBack) {
+    std::string error;
+    if (!LoadPlayback(CommandLine.Playback, playback, error)) {
+      PlatformWriteError(("morvelin: " + error).c_str());
+      PlatformExit(PlaybackUnreadableExitCode);
+    }
+  }
+
   BeginMainSequence();
 
   TimeOfDay now = PlatformTimeOfDay();
@@ -108,13 +130,37 @@ void RunMainProgram() {
   // From here on a closed window or a stop signal ends the run the orderly
   // way: whatever of the music and the timer was started is stopped, and the
   // closing screen shows the score so far.
+  bool quit = false;
+  std::string mismatch;
   try {
     InitGraphics();
-    RunTitleScreen();
+    if (playingBack) {
+      SkipTitleScreen();
+      Game.PieceSetChoice = playback.PieceSetChoice;
+      Game.DropInterval = playback.DropInterval;
+    } else {
+      RunTitleScreen();
+    }
     SetUpGameScreen();
-    PlayOneGame();
+    if (playingBack) {
+      if (!PlayBackGame(playback, mismatch) && mismatch.empty()) mismatch = "it went another way";
+    } else {
+      StartGameMusicAndTimer(RetraceTick);
+      if (KeepingGames()) BeginRecording();
+      RunGame();
+    }
   } catch (const QuitRequest&) {
+    quit = true;
   }
   StopMusicAndTimer();
+  if (Recorder.Active) KeepFinishedGame(quit);
+  if (!mismatch.empty()) {
+    PlatformWriteError(("morvelin: the recording " + CommandLine.Playback +
+                        " did not play out as it was recorded: " + mismatch)
+                           .c_str());
+    TextMode();
+    WriteClosingScreen(Game.LinesCleared);
+    PlatformExit(PlaybackMismatchExitCode);
+  }
   EndRun();
 }

@@ -10,7 +10,12 @@ const GameLoopHooks* LoopHooks = nullptr;
 std::atomic<uint32_t> RetraceTicksCounted{0};
 RecorderState Recorder;
 
+namespace {
+int RecordingNextKind();
+}  // namespace
+
 void ResetRecorder() {
+  if (NextKind == RecordingNextKind) NextKind = Recorder.KindSource;
   Recorder = RecorderState{};
   LoopHooks = nullptr;
   RetraceTicksCounted.store(0);
@@ -125,6 +130,11 @@ void BeginRecording() {
   Recorder.Active = true;
   Recorder.Current.PieceSetChoice = Game.PieceSetChoice;
   Recorder.Current.DropInterval = Game.DropInterval;
+  // Room for an hour of turns at 60 frames a second and as many pieces, so
+  // that the game itself does not allocate; a longer game grows the lists.
+  Recorder.Current.Turns.reserve(216000);
+  Recorder.Current.Codes.reserve(524288);
+  Recorder.Current.Kinds.reserve(16384);
   Recorder.KindSource = NextKind;
   NextKind = RecordingNextKind;
   LoopHooks = &RecorderHooks;

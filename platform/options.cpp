@@ -102,6 +102,20 @@ constexpr OptionSpec kOptions[] = {
      [](CommandLineState& l, const char* v) { return Folder(v, l.ConfigDir); }},
     {"--data-dir", nullptr, "DIR", "keep recordings and best games in DIR",
      [](CommandLineState& l, const char* v) { return Folder(v, l.DataDir); }},
+    {"--record", nullptr, "FILE", "keep this game's recording in FILE",
+     [](CommandLineState& l, const char* v) { return NotEmpty(v, l.RecordFile); }},
+    {"--no-record", nullptr, nullptr, "keep no recording of this game",
+     [](CommandLineState& l, const char*) {
+       l.NoRecord = true;
+       return std::string();
+     }},
+    {"--playback", nullptr, "FILE", "play a recorded game back (best:N for the N-th best game)",
+     [](CommandLineState& l, const char* v) { return NotEmpty(v, l.Playback); }},
+    {"--best", nullptr, nullptr, "show the table of your ten best games and exit",
+     [](CommandLineState& l, const char*) {
+       l.Best = true;
+       return std::string();
+     }},
 };
 
 const OptionSpec* Find(const std::string& name) {

@@ -25,6 +25,10 @@ struct CommandLineState {
   std::string SettingsFile;  // empty: the usual place (platform/folders.h)
   std::string ConfigDir;     // empty: the usual config folder
   std::string DataDir;       // empty: the usual data folder
+  std::string RecordFile;    // --record: where this game's recording goes
+  bool NoRecord = false;     // --no-record: keep no recording and leave the best games alone
+  std::string Playback;      // --playback: a recording's path, or "best:N"
+  bool Best = false;         // --best: print the table of best games
 };
 extern CommandLineState CommandLine;
 void ResetCommandLine();

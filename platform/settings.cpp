@@ -77,6 +77,9 @@ const SettingSpec kBuiltIn[] = {
     {"text_screen", "true: after the game the closing screen stays in the window until a key",
      [](std::string_view v) { return ReadSettingBool(v, Settings.TextScreen); },
      [] { return Bool(Settings.TextScreen); }},
+    {"record", "true: every game is kept as a recording, and the best ten are remembered",
+     [](std::string_view v) { return ReadSettingBool(v, Settings.Record); },
+     [] { return Bool(Settings.Record); }},
 };
 
 std::vector<SettingSpec>& Added() {

@@ -25,6 +25,7 @@ struct SettingsState {
   bool Mute = false;
   bool PauseOnFocusLoss = true;
   bool TextScreen = true;
+  bool Record = true;  // every game kept as a recording
 };
 extern SettingsState Settings;
 void ResetSettings();

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/keeping.h"
 #include "platform/file_lookup.h"
+#include "platform/folders.h"
 #include "platform/scripted.h"
 #include "render/render.h"
 #include "sound/sound.h"
@@ -42,6 +45,11 @@ inline void ResetAllState() {
   ResetScripted();
   ResetProgramState();
   ResetFileLookup();
+  ResetRecorder();
+  ResetKeeping();
+  // Games that the main program keeps go to a folder of the tests' own.
+  ResetFolders();
+  Folders.DataOverride = (std::filesystem::temp_directory_path() / "morvelin_test_data").string();
 }
 
 // Runs the main program to its end; the result is its exit code.

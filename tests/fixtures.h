@@ -2,9 +2,12 @@
 // the main program on the scripted platform and get its exit code.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "data/data.h"
@@ -40,6 +43,19 @@ inline std::vector<uint8_t> MakeFixtureDataFile(const uint8_t* pieceSet0 = nullp
   return file;
 }
 
+// The data folder of a test program's games: its own, removed when the
+// program ends.
+struct TestDataFolder {
+  std::string Path =
+      (std::filesystem::temp_directory_path() / ("morvelin_test_data_" + std::to_string(getpid())))
+          .string();
+  ~TestDataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+};
+inline TestDataFolder TestData;
+
 // Every program-wide record back to its state at program start.
 inline void ResetAllState() {
   ResetScripted();
@@ -49,7 +65,7 @@ inline void ResetAllState() {
   ResetKeeping();
   // Games that the main program keeps go to a folder of the tests' own.
   ResetFolders();
-  Folders.DataOverride = (std::filesystem::temp_directory_path() / "morvelin_test_data").string();
+  Folders.DataOverride = TestData.Path;
 }
 
 // Runs the main program to its end; the result is its exit code.

@@ -3,6 +3,7 @@
 // reader against damaged files; the table of best games.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -24,8 +25,8 @@ struct ToolResult {
 };
 
 std::string TempPath(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "morvelin_recording_" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string dir = ::testing::TempDir() + "morvelin_recording_" + std::to_string(getpid()) +
+                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::system(("mkdir -p '" + dir + "'").c_str());
   return dir + "/" + name;
 }

@@ -1,10 +1,12 @@
 // The game's own per-tick and per-move work: the retrace callback, which runs
 // about 70 times a second on the timer thread, a piece move with its repaint
-// of up to eight cells, and one bevelled cell.
+// of up to eight cells, one bevelled cell, and what recording a game adds
+// to one turn of the game loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "game/recording.h"
 #include "tests/game_fixtures.h"
 
 namespace {
@@ -48,6 +50,32 @@ void BM_DrawCell(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawCell);
+
+// The recorder's share of a turn without a key: the turn opened, the key
+// buffer asked, and the gravity test's ticks counted and the turn closed
+// (mostly into the repeat of the line before). A turn itself composes a
+// whole frame, some 20 microseconds.
+void BM_RecorderTurn(benchmark::State& state) {
+  ResetAllState();
+  ResetRecorder();
+  BeginRecording();
+  LoopHooks->GameStarts();
+  int16_t counter = static_cast<int16_t>(-6 - Game.DropInterval);
+  uint32_t turn = 0;
+  for (auto _ : state) {
+    if (++turn % 3 == 0) {  // a tick now and then, as RetraceTick counts it
+      Game.TickCounter.fetch_add(1);
+      RetraceTicksCounted.fetch_add(1);
+    }
+    LoopHooks->KeysDue();
+    benchmark::DoNotOptimize(LoopHooks->KeyWaiting());
+    counter = Game.TickCounter.load();
+    LoopHooks->GravityTest(counter);
+    if (counter > Game.DropInterval) Game.TickCounter.fetch_sub(Game.DropInterval);
+  }
+  FinishRecording(false);
+}
+BENCHMARK(BM_RecorderTurn);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 // A recording that did not play out as it was recorded ends the program
 // with this code, after the closing screen.
-constexpr int PlaybackMismatchExitCode = 3;
+constexpr int PlaybackMismatchExitCode = 4;
 // A recording or a best-games entry that cannot be read: before any window.
 constexpr int PlaybackUnreadableExitCode = 2;
 

@@ -71,6 +71,8 @@ void ResetProgramState() {
   ResetDisplayState();
   ResetDataFileState();
   ResetSoundState();
+  ResetRecorder();
+  ResetKeeping();
 }
 
 void SkipTitleScreen() {

@@ -61,8 +61,6 @@ inline void ResetAllState() {
   ResetScripted();
   ResetProgramState();
   ResetFileLookup();
-  ResetRecorder();
-  ResetKeeping();
   // Games that the main program keeps go to a folder of the tests' own.
   ResetFolders();
   Folders.DataOverride = TestData.Path;

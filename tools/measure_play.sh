@@ -43,6 +43,7 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || die "Xvfb did not start"
 export DISPLAY=":$(tr -d '[:space:]' < "$WORK/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
 
 mkdir -p "$WORK/game" "$WORK/home"
 cp "$BUILD_DIR/morvelin" "$WORK/game/"
@@ -61,7 +62,7 @@ GAME_PID=$!
 
 WINDOW=""
 for _ in $(seq 200); do
-  WINDOW="$(xdotool search --onlyvisible --name '^Morvelin$' 2>/dev/null | head -n 1 || true)"
+  WINDOW="$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Morvelin$' 2>/dev/null | head -n 1 || true)"
   [ -n "$WINDOW" ] && break
   kill -0 "$GAME_PID" 2>/dev/null || die "the game ended: $(cat "$WORK/stderr")"
   sleep 0.1
@@ -69,6 +70,7 @@ done
 [ -n "$WINDOW" ] || die "no window"
 geometry="$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/.*Geometry: //p')"
 sleep 1
+grep -q '^# ' "$WORK/frames.log" 2>/dev/null || die "the game wrote no frame log"
 
 # Clock ticks (user + system) of a process, all its threads.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -1,6 +1,7 @@
 // The flat triangle filler: sorts the corners by row, splits the triangle at
 // the middle corner, and fills each part row by row between its left and
 // right edge in one colour, every row clipped to the screen.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,7 +37,9 @@ inline void FillSpan(uint8_t* p, int count, uint8_t colour) {
 }
 
 // One part of a triangle: rows y .. y + rows - 1 with the edge positions
-// given at row y, each row clipped to the screen.
+// given at row y, each row clipped to the screen, or, without Clip, taken
+// as the columns between the edges (see InsideColumns).
+template <bool Clip>
 inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int16_t leftStep,
                      int16_t rightStep, uint8_t colour) {
   if (rows <= 0) return;
@@ -52,11 +55,69 @@ inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int
   if (y + rows > Height) rows = Height - y;
   uint8_t* row = Display.BackBuffer + y * Width;
   for (; rows > 0; --rows, row += Width) {
-    Span span = ClipSpan(left >> 7, right >> 7);
-    if (span.End > span.Start) FillSpan(row + span.Start, span.End - span.Start, colour);
+    int start = left >> 7, end = right >> 7;
+    if constexpr (Clip) {
+      const Span span = ClipSpan(left >> 7, right >> 7);
+      start = span.Start, end = span.End;
+    }
+    if (end > start) FillSpan(row + start, end - start, colour);
     left = static_cast<uint16_t>(left + leftStep);
     right = static_cast<uint16_t>(right + rightStep);
   }
+}
+
+// True when every corner lies in columns 0..319 and no two are 256 columns
+// or more apart. Then no edge's column difference times 128 wraps in 16
+// bits, so each edge's positions run in a straight line from one corner's
+// X x 128 + 64 toward the other's, the step truncated toward zero, and
+// stay between the two: every span lies within columns 0..319, where the
+// clip changes nothing.
+inline bool InsideColumns(int16_t x1, int16_t x2, int16_t x3) {
+  const auto inside = [](int16_t x) { return static_cast<uint16_t>(x) < Width; };
+  if (!inside(x1) || !inside(x2) || !inside(x3)) return false;
+  const int16_t least = std::min(x1, std::min(x2, x3));
+  const int16_t most = std::max(x1, std::max(x2, x3));
+  return most - least < 256;
+}
+
+// The triangle from its corners sorted by row.
+template <bool Clip>
+void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                uint8_t colour) {
+  if (y1 < y2) {
+    // Pointed top: both edges leave vertex 1.
+    const int32_t upperRows = y2 - y1;
+    const uint16_t top = EdgePosition(x1);
+    const int16_t s12 = EdgeStep(x1, y1, x2, y2);
+    const int16_t s13 = EdgeStep(x1, y1, x3, y3);
+    const bool longEdgeLeft = s13 < s12;
+    const int16_t leftStep = longEdgeLeft ? s13 : s12;
+    const int16_t rightStep = longEdgeLeft ? s12 : s13;
+    FillPart<Clip>(y1, upperRows, top, top, leftStep, rightStep, colour);
+
+    // Lower part: the side that carried edge 1->2 turns onto edge 2->3;
+    // the long edge goes on from where the upper part's rows took it.
+    const int32_t lowerRows = y3 - y2;
+    if (lowerRows == 0) return;
+    const uint16_t longPos = AdvancePosition(top, upperRows, s13);
+    const uint16_t middle = EdgePosition(x2);
+    const int16_t s23 = EdgeStep(x2, y2, x3, y3);
+    if (longEdgeLeft)
+      FillPart<Clip>(y2, lowerRows, longPos, middle, s13, s23, colour);
+    else
+      FillPart<Clip>(y2, lowerRows, middle, longPos, s23, s13, colour);
+    return;
+  }
+
+  // Flat top.
+  const int32_t rows = y3 - y1;
+  if (rows <= 0) return;
+  if (x2 > x1)
+    FillPart<Clip>(y1, rows, EdgePosition(x1), EdgePosition(x2), EdgeStep(x1, y1, x3, y3),
+                   EdgeStep(x2, y2, x3, y3), colour);
+  else
+    FillPart<Clip>(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
+                   EdgeStep(x1, y1, x3, y3), colour);
 }
 
 }  // namespace
@@ -81,39 +142,8 @@ void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3
   order(x2, y2, x3, y3);
   order(x1, y1, x2, y2);
   if (TooTall(y1, y3)) return;
-
-  if (y1 < y2) {
-    // Pointed top: both edges leave vertex 1.
-    const int32_t upperRows = y2 - y1;
-    const uint16_t top = EdgePosition(x1);
-    const int16_t s12 = EdgeStep(x1, y1, x2, y2);
-    const int16_t s13 = EdgeStep(x1, y1, x3, y3);
-    const bool longEdgeLeft = s13 < s12;
-    const int16_t leftStep = longEdgeLeft ? s13 : s12;
-    const int16_t rightStep = longEdgeLeft ? s12 : s13;
-    FillPart(y1, upperRows, top, top, leftStep, rightStep, colour);
-
-    // Lower part: the side that carried edge 1->2 turns onto edge 2->3;
-    // the long edge goes on from where the upper part's rows took it.
-    const int32_t lowerRows = y3 - y2;
-    if (lowerRows == 0) return;
-    const uint16_t longPos = AdvancePosition(top, upperRows, s13);
-    const uint16_t middle = EdgePosition(x2);
-    const int16_t s23 = EdgeStep(x2, y2, x3, y3);
-    if (longEdgeLeft)
-      FillPart(y2, lowerRows, longPos, middle, s13, s23, colour);
-    else
-      FillPart(y2, lowerRows, middle, longPos, s23, s13, colour);
-    return;
-  }
-
-  // Flat top.
-  const int32_t rows = y3 - y1;
-  if (rows <= 0) return;
-  if (x2 > x1)
-    FillPart(y1, rows, EdgePosition(x1), EdgePosition(x2), EdgeStep(x1, y1, x3, y3),
-             EdgeStep(x2, y2, x3, y3), colour);
+  if (InsideColumns(x1, x2, x3))
+    FillSorted<false>(x1, y1, x2, y2, x3, y3, colour);
   else
-    FillPart(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
-             EdgeStep(x1, y1, x3, y3), colour);
+    FillSorted<true>(x1, y1, x2, y2, x3, y3, colour);
 }

@@ -120,8 +120,18 @@ bool ParseBestGames(std::string_view text, std::vector<BestGame>& table, std::st
 }
 
 std::vector<BestGame> RebuildBestGames(std::vector<BestGame> games) {
-  std::stable_sort(games.begin(), games.end(), [](const BestGame& a, const BestGame& b) {
-    return a.Date != b.Date ? a.Date < b.Date : a.File < b.File;
+  // Games of the same second: "..._5-rows.txt" came before "..._5-rows-2.txt".
+  auto stem = [](const std::string& file) {
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".txt") == 0
+               ? file.substr(0, file.size() - 4)
+               : file;
+  };
+  std::stable_sort(games.begin(), games.end(), [&stem](const BestGame& a, const BestGame& b) {
+    if (a.Date != b.Date) return a.Date < b.Date;
+    const std::string x = stem(a.File), y = stem(b.File);
+    if (x.size() != y.size() && (x.compare(0, y.size(), y) == 0 || y.compare(0, x.size(), x) == 0))
+      return x.size() < y.size();
+    return x < y;
   });
   std::vector<BestGame> table;
   for (const BestGame& g : games) InsertBestGame(table, g);

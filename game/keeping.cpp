@@ -149,6 +149,9 @@ void KeepFinishedGame(bool quit) {
     return;
   }
   const Recording r = FinishRecording(quit);
+  // The table as it was before this game (a damaged one is rebuilt from the
+  // recordings of the games before).
+  std::vector<BestGame> table = LoadBestGames();
 
   std::string path = CommandLine.RecordFile;
   std::string file = path;  // as the table names it
@@ -177,7 +180,8 @@ void KeepFinishedGame(bool quit) {
     return;
   }
 
-  std::vector<BestGame> table = LoadBestGames();
+  // A recording kept again under the same name replaces its old entry.
+  std::erase_if(table, [&file](const BestGame& g) { return g.File == file; });
   const size_t place = InsertBestGame(table, EntryOf(r, file));
   if (place < BestGamesKept) {
     const std::string tablePath = BestGamesPath();

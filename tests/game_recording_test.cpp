@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/keeping.h"
 #include "game/recording.h"
+#include "platform/folders.h"
+#include "platform/options.h"
+#include "platform/settings.h"
 #include "tests/game_fixtures.h"
 
 namespace {
@@ -399,6 +404,107 @@ TEST(RecordingFileTest, TheToolRefusesADamagedFileWithOneLineNamingFileAndLine) 
   EXPECT_EQ(r.Errors, "morvelin-sim: " + path + " line 5: \"9\" is not a piece kind 0 to 6\n");
 }
 
+// ---------------------------------------------------------------- kept by the main program
+
+// Whole runs of the main program on the scripted machine, each a game ended
+// by Esc in its first turn, kept in a data folder of the test's own.
+class KeptGames : public ::testing::Test {
+ protected:
+  std::string Folder;
+
+  void SetUp() override { Folder = TempPath("data"); }
+
+  int Run() {
+    ResetAllState();
+    Folders.DataOverride = Folder;
+    Scripted().Files[DataFileName] = MakeFixtureDataFile();
+    ScriptedPushChar(13);
+    bool escPressed = false;
+    Scripted().OnPresent = [&escPressed] {
+      if (!Scripted().Tick) return;
+      if (!escPressed) ScriptedPushChar(27);
+      escPressed = true;
+      ScriptedStepTicks(5);
+    };
+    const int code = RunMainScripted();
+    Scripted().OnPresent = nullptr;
+    return code;
+  }
+
+  size_t RecordingsKept() const {
+    std::error_code ignored;
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder + "/games", ignored)) {
+      n += entry.path().extension() == ".txt";
+    }
+    return n;
+  }
+
+  static std::vector<std::string> ClosingScreen() {
+    ResetScripted();
+    WriteClosingScreen(0);
+    return Scripted().ConsoleLines;
+  }
+};
+
+TEST_F(KeptGames, EveryGameIsKeptAndItsPlaceIsToldApartFromTheClosingScreen) {
+  const std::vector<std::string> closing = ClosingScreen();
+  // {the place line, the command}
+  const std::vector<std::pair<std::string, std::string>> places = {
+      {"A new best: 0 rows", "best:1"}, {"2nd of your best ten", "best:2"}};
+  for (size_t game = 0; game < places.size(); ++game) {
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Scripted().ConsoleLines, closing);
+    EXPECT_EQ(Scripted().ErrorLines, std::vector<std::string>{});
+    EXPECT_EQ(Keeping.TextScreenLines,
+              (std::vector<std::string>{places[game].first, "Watch it again: morvelin --playback " +
+                                                                places[game].second}));
+    EXPECT_EQ(RecordingsKept(), game + 1);
+  }
+  std::vector<BestGame> table;
+  std::string error;
+  ASSERT_TRUE(ParseBestGames(ReadText(Folder + "/best.txt"), table, error)) << error;
+  ASSERT_EQ(table.size(), 2u);
+
+  // A damaged table: reported once, made again from the recordings, and the
+  // new game goes in.
+  WriteText(Folder + "/best.txt", "morvelin-best 1\n1 x\n");
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
+  EXPECT_NE(Scripted().ErrorLines[0].find("is damaged (line 2: "), std::string::npos)
+      << Scripted().ErrorLines[0];
+  EXPECT_NE(Scripted().ErrorLines[0].find("rebuilt from the 2 recordings"), std::string::npos)
+      << Scripted().ErrorLines[0];
+  ASSERT_TRUE(ParseBestGames(ReadText(Folder + "/best.txt"), table, error)) << error;
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_EQ(Scripted().ConsoleLines, closing);
+}
+
+TEST_F(KeptGames, NoRecordAndAnUnwritableFolderKeepNothingAndChangeNothingElse) {
+  const std::vector<std::string> closing = ClosingScreen();
+  // --no-record, and the setting.
+  for (int way = 0; way < 2; ++way) {
+    ResetCommandLine();
+    ResetSettings();
+    (way == 0 ? CommandLine.NoRecord : Settings.Record) = way == 0;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Scripted().ConsoleLines, closing);
+    EXPECT_EQ(Scripted().ErrorLines, std::vector<std::string>{});
+    EXPECT_EQ(Keeping.TextScreenLines, std::vector<std::string>{});
+    EXPECT_EQ(RecordingsKept(), 0u);
+  }
+  ResetCommandLine();
+  ResetSettings();
+  // A file where the data folder should be.
+  WriteText(Folder, "not a folder\n");
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(Scripted().ConsoleLines, closing);
+  ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
+  EXPECT_NE(Scripted().ErrorLines[0].find("cannot keep the recording of this game"),
+            std::string::npos);
+  EXPECT_EQ(Keeping.TextScreenLines, std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------- best games
 
 BestGame Best(int32_t lines, const std::string& file,
@@ -440,9 +546,12 @@ TEST(BestGamesTest, MoreRowsGoHigherAndTiesKeepTheEarlierGameFirst) {
   // The same order when rebuilt from the recordings, whatever order they
   // are found in.
   std::vector<BestGame> found = {
-      Best(10, "c", "2026-12-24 10:03:00"), Best(20, "e", "2026-12-24 10:05:00"),
-      Best(10, "a", "2026-12-24 10:01:00"), Best(20, "b", "2026-12-24 10:02:00")};
-  EXPECT_EQ(FilesOf(RebuildBestGames(found)), (std::vector<std::string>{"b", "e", "a", "c"}));
+      Best(10, "c-2.txt", "2026-12-24 10:03:00"), Best(10, "c.txt", "2026-12-24 10:03:00"),
+      Best(20, "e", "2026-12-24 10:05:00"), Best(10, "a", "2026-12-24 10:01:00"),
+      Best(20, "b", "2026-12-24 10:02:00")};
+  // (Two games of the same second: the file without the "-2" came first.)
+  EXPECT_EQ(FilesOf(RebuildBestGames(found)),
+            (std::vector<std::string>{"b", "e", "a", "c.txt", "c-2.txt"}));
 }
 
 TEST(BestGamesTest, TheTableReadsBackAndACorruptOneIsRefused) {

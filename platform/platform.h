@@ -51,6 +51,9 @@ bool PlatformQuitRequested();
 bool PlatformWriteLine(const char* text);
 // One line on standard error.
 void PlatformWriteError(const char* text);
+// One line below the closing screen on the window's text screen only (not
+// on standard output); nothing when no text screen shows.
+void PlatformTextScreenLine(const char* text);
 // The names and versions of the libraries in use, for --version.
 std::string PlatformLibraryVersions();
 // Ends the program with the exit code. The scripted platform throws

@@ -49,6 +49,7 @@ struct ScriptedState {
 
   std::vector<std::string> ConsoleLines;  // standard output
   std::vector<std::string> ErrorLines;    // standard error
+  std::vector<std::string> TextScreenLines;  // PlatformTextScreenLine
   bool FailConsoleWrites = false;
 
   // Every platform call by name, in order ("GraphicsMode", "Present",

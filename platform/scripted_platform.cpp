@@ -131,6 +131,8 @@ bool PlatformWriteLine(const char* text) {
 
 void PlatformWriteError(const char* text) { State().ErrorLines.emplace_back(text); }
 
+void PlatformTextScreenLine(const char* text) { State().TextScreenLines.emplace_back(text); }
+
 std::string PlatformLibraryVersions() { return "the scripted platform"; }
 
 void PlatformAddSettings() {}

@@ -15,6 +15,7 @@
 #include "platform/sdl_settings.h"
 #include "platform/settings.h"
 #include "platform/startup.h"
+#include "platform/text_screen.h"
 
 namespace {
 
@@ -25,9 +26,16 @@ constexpr int kVolumeStep = 10;
 // volume key or a window being dragged larger makes many), and at the end.
 constexpr uint64_t kSettingsQuiet = 500;
 
+// How long the volume notice stays over the picture.
+constexpr uint64_t kNoticeMs = 1500;
+
 struct EventsState {
   PauseState Pause;
   uint64_t SettingsPendingSince = 0;  // 0: nothing waits
+  uint64_t Presses = 0;
+  std::string Notice;  // the volume's, shown until NoticeUntil
+  uint64_t NoticeUntil = 0;
+  std::string Shown;  // the overlay's text now, empty for none
 };
 EventsState events;
 
@@ -48,7 +56,31 @@ void Step(PauseInput input) {
   ApplyPause(StepPause(events.Pause, input, KitTimerRunning(), Settings.PauseOnFocusLoss));
 }
 
+// The overlay: the volume notice while it lasts, else "PAUSED" while paused.
+void UpdateOverlay() {
+  std::string want;
+  if (!events.Notice.empty() && SDL_GetTicks64() < events.NoticeUntil) {
+    want = events.Notice;
+  } else if (events.Pause.Paused) {
+    want = "PAUSED";
+  }
+  if (want == events.Shown || SdlVideoWindow() == nullptr) return;
+  events.Shown = want;
+  if (want.empty()) {
+    SdlVideoSetOverlay(nullptr, 0, 0);
+    return;
+  }
+  const OverlayMask mask = RenderOverlayText(want);
+  SdlVideoSetOverlay(mask.Values.data(), mask.Width, mask.Height);
+}
+
+void ShowVolume() {
+  events.Notice = RunMuted() ? std::string("MUTE") : "VOLUME " + std::to_string(RunVolume()) + "%";
+  events.NoticeUntil = SDL_GetTicks64() + kNoticeMs;
+}
+
 void OnPlatformKeys(const InputAction& action) {
+  if (action.Press) ++events.Presses;
   if (action.ToggleFullscreen) {
     SdlVideoToggleFullscreen();
   }
@@ -58,6 +90,7 @@ void OnPlatformKeys(const InputAction& action) {
     if (RunMuted()) ChangeMute(false);
   }
   if (action.Mute) ChangeMute(!RunMuted());
+  if (action.Volume != 0 || action.Mute) ShowVolume();
   if (action.Pause) {
     Step(PauseInput::PauseKey);
   } else if (action.Press) {
@@ -87,6 +120,9 @@ void HandleEvent(const SDL_Event& event) {
       }
       SdlVideoWindowEvent(event.window);
       return;
+    case SDL_MOUSEBUTTONDOWN:
+      ++events.Presses;
+      return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       SdlVideoRenderReset(event.type == SDL_RENDER_DEVICE_RESET);
@@ -112,11 +148,14 @@ void SdlPumpEvents(bool mayWait) {
   PollAll();
   // The game stopped: a pause cannot outlive it.
   if (events.Pause.Paused && !KitTimerRunning()) events.Pause = PauseState{};
+  UpdateOverlay();
   while (mayWait && events.Pause.Paused && !PlatformQuitRequested()) {
     SdlVideoFlushReshow();
     SdlWaitForEvents();
     PollAll();
+    UpdateOverlay();
   }
+  UpdateOverlay();
   if (!events.Pause.Paused) SdlInputRepeat();
   SdlVideoFlushReshow();
   SdlRememberPlacement();
@@ -145,3 +184,5 @@ void SdlWaitForEvents() {
 }
 
 bool SdlPaused() { return events.Pause.Paused; }
+
+uint64_t SdlPresses() { return events.Presses; }

@@ -162,3 +162,19 @@ void SdlPumpEvents(bool mayWait = true);
 void SdlWaitForEvents();
 // Whether the game is paused.
 bool SdlPaused();
+// How many presses (keys, controller buttons, clicks in the window) the pump
+// has seen; what ends the closing screen in the window.
+uint64_t SdlPresses();
+
+// ---------------------------------------------------------------- text screen
+
+// The text mode: shows the closing screen's text screen in the window and
+// keeps the window open; false (the window is then closed as before) when
+// the setting or --no-text-screen turns it off, no window is open, or a quit
+// was asked for.
+bool SdlTextScreenBegin();
+// A line written to standard output, onto the text screen too.
+void SdlTextScreenLine(const char* line);
+// At the end of a run that ended well: waits while the text screen shows
+// until a press, the window's close or a stop signal.
+void SdlTextScreenWait();

@@ -139,7 +139,9 @@ bool WriteAll(int fd, const char* text) {
 
 bool PlatformWriteLine(const char* text) {
   std::fflush(stdout);  // nothing of the program's own waits there, but keep the order
-  return WriteAll(STDOUT_FILENO, text);
+  if (!WriteAll(STDOUT_FILENO, text)) return false;
+  SdlTextScreenLine(text);
+  return true;
 }
 
 void PlatformWriteError(const char* text) {
@@ -157,7 +159,8 @@ std::string PlatformLibraryVersions() {
 }
 
 void PlatformExit(int code) {
-  SaveSettings();  // a change still waiting to be written
+  if (code == 0 && !SdlDisplayLost()) SdlTextScreenWait();
+  SaveSettings();      // a change still waiting to be written
   RunShutdownSteps();  // the sound kit's timer and audio device, if still running
   std::fflush(stdout);
   std::fflush(stderr);

@@ -671,7 +671,10 @@ void PlatformGraphicsMode() {
   Reshow();
 }
 
-void PlatformTextMode() { SdlVideoClose(); }
+void PlatformTextMode() {
+  // The closing screen in the window, or the window closed.
+  if (!SdlTextScreenBegin()) SdlVideoClose();
+}
 
 void PlatformPresent(const uint8_t* pixels) {
   v.Presenting = true;

@@ -164,7 +164,7 @@ std::vector<std::string> LoadSettings(const std::string& path) {
   } else {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      if (errno != ENOENT) {
+      if (errno != ENOENT && errno != ENOTDIR) {
         reports.push_back("morvelin: cannot read the settings file " + path + ": " +
                           std::strerror(errno) + "; the game runs with its defaults");
       }

@@ -161,6 +161,18 @@ wait_for_exit() {
   fail "the game did not end within $1 s"
 }
 
+# After the game: waits up to 60 s for the closing screen on standard output,
+# then presses a key to end the text screen that shows it in the window.
+end_text_screen() {
+  for _ in $(seq 600); do
+    grep -q '^You scored ' "$WORK/stdout" 2>/dev/null && break
+    game_running || return 0
+    sleep 0.1
+  done
+  sleep 0.3
+  press_keys space
+}
+
 # The closing screen on standard output, with the score.
 expect_closing_screen() {
   grep -q '^Thank you for playing Morvelin' "$WORK/stdout" || fail "no closing screen"

@@ -83,6 +83,7 @@ run_installed_game() {
   sleep 2
   game_running || fail "the installed game ended when its game started"
   press_keys Escape
+  end_text_screen  # the closing screen in the window waits for a key
   wait_for_exit 60
   [ "$GAME_STATUS" = 0 ] || fail "the installed game ended with $GAME_STATUS"
   expect_closing_screen 0

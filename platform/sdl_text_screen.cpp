@@ -1,0 +1,79 @@
+// The real platform's closing screen in the window: instead of closing the
+// window, the text mode shows the emulated 80 x 25 text screen
+// (platform/text_screen.h) and the lines of the closing screen appear on it
+// as they go to standard output; at the end of the run it stays until a
+// key, a controller button, a click in the window, the window's close or a
+// stop signal. A run stopped by a signal or a closed window, and any end
+// with an error, close the window at once as before.
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl_platform.h"
+#include "platform/startup.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+// The cursor's blink: on for 16 frames of the 70 Hz display, off for 16.
+constexpr uint64_t kBlinkMs = 16 * 1000 / 70;
+
+struct SdlTextScreenState {
+  bool Showing = false;
+  bool CursorOn = true;
+  uint64_t NextBlink = 0;
+  std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
+  uint32_t Colours[256] = {};
+};
+SdlTextScreenState text;
+
+void Show() {
+  RenderTextScreen(text.Pixels.data(), text.CursorOn);
+  SdlVideoShowImage(text.Pixels.data(), TextScreenWidth, TextScreenHeight, text.Colours);
+}
+
+}  // namespace
+
+bool SdlTextScreenBegin() {
+  if (!RunTextScreen() || SdlVideoWindow() == nullptr || PlatformQuitRequested() ||
+      SdlDisplayLost())
+    return false;
+  ResetTextScreen();
+  TextScreenColours(text.Colours);
+  text.Showing = true;
+  text.CursorOn = true;
+  text.NextBlink = SDL_GetTicks64() + kBlinkMs;
+  SdlVideoSetOverlay(nullptr, 0, 0);
+  Show();
+  return true;
+}
+
+void SdlTextScreenLine(const char* line) {
+  if (!text.Showing) return;
+  TextScreenWriteLine(line);
+  Show();
+}
+
+void PlatformTextScreenLine(const char* line) {
+  if (!text.Showing) return;
+  TextScreenAppendLine(line);
+  Show();
+}
+
+void SdlTextScreenWait() {
+  if (!text.Showing) return;
+  const uint64_t presses = SdlPresses();
+  while (!PlatformQuitRequested() && SdlPresses() == presses && SdlVideoWindow() != nullptr &&
+         !SdlDisplayLost()) {
+    SdlPumpEvents();
+    const uint64_t now = SDL_GetTicks64();
+    if (now >= text.NextBlink) {
+      text.CursorOn = !text.CursorOn;
+      text.NextBlink = now + kBlinkMs;
+      Show();
+    }
+    SdlWaitForEvents();
+  }
+  text.Showing = false;
+}

@@ -50,19 +50,22 @@ bool SdlTextScreenBegin() {
 }
 
 void SdlTextScreenLine(const char* line) {
-  if (!text.Showing) return;
+  if (!text.Showing || SdlVideoWindow() == nullptr) return;
   TextScreenWriteLine(line);
   Show();
 }
 
 void PlatformTextScreenLine(const char* line) {
-  if (!text.Showing) return;
+  if (!text.Showing || SdlVideoWindow() == nullptr) return;
   TextScreenAppendLine(line);
   Show();
 }
 
 void SdlTextScreenWait() {
-  if (!text.Showing) return;
+  if (!text.Showing || SdlVideoWindow() == nullptr) {
+    text.Showing = false;
+    return;
+  }
   const uint64_t presses = SdlPresses();
   while (!PlatformQuitRequested() && SdlPresses() == presses && SdlVideoWindow() != nullptr &&
          !SdlDisplayLost()) {

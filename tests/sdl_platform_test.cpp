@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "platform/file_lookup.h"
+#include "platform/options.h"
 #include "platform/platform.h"
+#include "platform/text_screen.h"
 
 namespace {
 
@@ -223,9 +225,12 @@ TEST(SdlSignals, HandlersAreInstalledBeforeMain) {
   EXPECT_EQ(pipe.sa_handler, SIG_IGN);
 }
 
+// The window closes in text mode, as it does without the closing screen in
+// the window (one test below turns that on).
 void UseDummyVideo() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  CommandLine.NoTextScreen = true;
 }
 
 // Each of these runs in a child process of its own: the quit flag is for
@@ -694,6 +699,21 @@ TEST_P(HeadlessWindow, RememberedPlacementIsMadeToFit) {
     PlatformTextMode();
   }
   SdlVideoSetPlacement(WindowPlacement{});
+  PlatformGraphicsMode();
+}
+
+TEST_P(HeadlessWindow, TextModeKeepsTheWindowForTheClosingScreen) {
+  CommandLine.NoTextScreen = false;
+  PlatformTextMode();
+  ASSERT_NE(SdlVideoWindow(), nullptr) << "the text screen closed the window";
+  EXPECT_TRUE(PlatformWriteLine("You scored 3"));
+  PlatformTextScreenLine("only in the window");
+  EXPECT_EQ(TextScreen.Lines, (std::vector<std::string>{"You scored 3", "only in the window"}));
+  // A quit asked for ends the wait at once (nothing here presses a key).
+  CommandLine.NoTextScreen = true;
+  SdlVideoClose();
+  SdlTextScreenWait();
+  EXPECT_EQ(SdlVideoWindow(), nullptr);
   PlatformGraphicsMode();
 }
 

@@ -29,6 +29,9 @@ void WriteLine(const char* text) {
 [[noreturn]] void EndRun() {
   TextMode();
   WriteClosingScreen(Game.LinesCleared);
+  // Below it, in the window only: the place the game took among the best
+  // and how to watch it again.
+  for (const std::string& line : Keeping.TextScreenLines) PlatformTextScreenLine(line.c_str());
   PlatformExit(0);
 }
 

@@ -447,7 +447,7 @@ class KeptGames : public ::testing::Test {
   }
 };
 
-TEST_F(KeptGames, EveryGameIsKeptAndItsPlaceIsToldApartFromTheClosingScreen) {
+TEST_F(KeptGames, EveryGameIsKeptAndItsPlaceShownOnTheTextScreenOnly) {
   const std::vector<std::string> closing = ClosingScreen();
   // {the place line, the command}
   const std::vector<std::pair<std::string, std::string>> places = {
@@ -456,7 +456,7 @@ TEST_F(KeptGames, EveryGameIsKeptAndItsPlaceIsToldApartFromTheClosingScreen) {
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(Scripted().ConsoleLines, closing);
     EXPECT_EQ(Scripted().ErrorLines, std::vector<std::string>{});
-    EXPECT_EQ(Keeping.TextScreenLines,
+    EXPECT_EQ(Scripted().TextScreenLines,
               (std::vector<std::string>{places[game].first, "Watch it again: morvelin --playback " +
                                                                 places[game].second}));
     EXPECT_EQ(RecordingsKept(), game + 1);
@@ -490,7 +490,7 @@ TEST_F(KeptGames, NoRecordAndAnUnwritableFolderKeepNothingAndChangeNothingElse) 
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(Scripted().ConsoleLines, closing);
     EXPECT_EQ(Scripted().ErrorLines, std::vector<std::string>{});
-    EXPECT_EQ(Keeping.TextScreenLines, std::vector<std::string>{});
+    EXPECT_EQ(Scripted().TextScreenLines, std::vector<std::string>{});
     EXPECT_EQ(RecordingsKept(), 0u);
   }
   ResetCommandLine();
@@ -502,7 +502,7 @@ TEST_F(KeptGames, NoRecordAndAnUnwritableFolderKeepNothingAndChangeNothingElse) 
   ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
   EXPECT_NE(Scripted().ErrorLines[0].find("cannot keep the recording of this game"),
             std::string::npos);
-  EXPECT_EQ(Keeping.TextScreenLines, std::vector<std::string>{});
+  EXPECT_EQ(Scripted().TextScreenLines, std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------- best games

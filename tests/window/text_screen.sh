@@ -42,10 +42,12 @@ echo "$colours" | awk '$1 != $2 || $2 != $3 { bad = 1 } END { exit bad }' ||
   fail "the text screen has colours other than greys: $(echo "$colours" | head -n 5 | tr '\n' ';')"
 brightest=$(echo "$colours" | awk '$1 > m { m = $1 } END { print m + 0 }')
 [ "$brightest" -ge 160 ] && [ "$brightest" -le 180 ] || fail "the text is not light grey ($brightest)"
-# The text fills the top left: 9 lines of 16 of 400 rows.
+# The text fills the top left: the closing screen's 9 lines of 16 of 400
+# rows, and below them the two lines about the game's place among the best
+# games and how to watch it again, then the cursor.
 read -r w h x y <<<"$(convert "$WORK/text.png" -fuzz 5% -trim -format '%w %h %X %Y' info: | tr -d '+')"
 [ "$x" -le 8 ] && [ "$y" -le 12 ] || fail "the text does not start at the top left ($x, $y)"
-[ "$h" -ge 300 ] && [ "$h" -le 460 ] || fail "the text's height is $h, not about 9 of 25 rows of 960"
+[ "$h" -ge 420 ] && [ "$h" -le 540 ] || fail "the text's height is $h, not about 12 of 25 rows of 960"
 
 # In a wider window the text screen keeps 4:3: it starts 160 pixels in.
 xdotool windowsize --sync "$WINDOW" 1600 960 2>/dev/null || xdotool windowsize "$WINDOW" 1600 960

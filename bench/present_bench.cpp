@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/yardstick.h"
 #include "platform/colour_table.h"
 #include "platform/platform.h"
 #include "platform/surface_scaler.h"
@@ -35,18 +36,6 @@ struct Output {
 void Table(uint32_t table[256]) {
   for (int i = 0; i < 256; ++i) table[i] = ArgbFromDac(i & 63, (i >> 1) & 63, (i >> 2) & 63);
 }
-
-// The yardstick: one copy of the 1280 x 960 picture's bytes.
-void BM_Copy1280x960(benchmark::State& state) {
-  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
-}
-BENCHMARK(BM_Copy1280x960);
 
 // A whole frame drawn: bars, lookup, scaling.
 void BM_DrawFrame(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/yardstick.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
 
@@ -41,18 +42,6 @@ void OpenWindow(const char* path, int width, int height) {
   SDL_PumpEvents();
   KeyWaiting();  // takes the resize
 }
-
-// The yardstick: one copy of the 1280 x 960 surface's bytes.
-void BM_Copy1280x960(benchmark::State& state) {
-  std::vector<uint8_t> from(1280 * 960 * 4, 7), to(1280 * 960 * 4);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
-}
-BENCHMARK(BM_Copy1280x960);
 
 // A whole new frame into the window surface, bars included.
 void BM_CpuFrameIntoWindowSurface(benchmark::State& state) {

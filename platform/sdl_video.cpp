@@ -399,6 +399,18 @@ void Reshow() {
   LogPresent(true);
 }
 
+// A new image or overlay: the picture as a whole has changed and is shown at
+// once, even right after a present (the game may be paused, not presenting).
+void ShowChangeNow() {
+  PictureChanged();
+  if (v.Window == nullptr) return;
+  if (Visible()) {
+    Reshow();
+  } else {
+    v.ReshowPending = true;
+  }
+}
+
 // A palette write or an expose: the last picture again, at once unless the
 // display has not had a refresh since the last present; then as soon as it
 // has (the next key check, key wait or present), so that a burst of palette
@@ -774,14 +786,7 @@ void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint
     v.ImageTable[i] = PackRgb(v.Order, v.ImageColours[i]);
   }
   v.ImageShown = true;
-  PictureChanged();
-  if (v.Window == nullptr) return;
-  // An image is shown at once, even right after a present.
-  if (Visible()) {
-    Reshow();
-  } else {
-    v.ReshowPending = true;
-  }
+  ShowChangeNow();
 }
 
 void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
@@ -799,13 +804,7 @@ void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
     }
     v.OverlayOn = true;
   }
-  PictureChanged();
-  if (v.Window == nullptr) return;
-  if (Visible()) {
-    Reshow();
-  } else {
-    v.ReshowPending = true;
-  }
+  ShowChangeNow();
 }
 
 const uint8_t* SdlVideoLastFrame() { return v.LastFrame; }

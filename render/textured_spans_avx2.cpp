@@ -176,10 +176,15 @@ inline void Blend8Avx2(uint8_t* target, __m128i texels) {
 // One span: sixteen pixels at a time, and the last 1 to 16 as two groups
 // or one, the lanes past the span left as they were. The stores may reach
 // up to 15 bytes past the span, which lie inside the buffer on every row
-// but the buffer's last; that row is drawn pixel by pixel.
+// but the buffer's last; that row is drawn pixel by pixel. Always inlined
+// into the row walk: spans are short, and as a call each one paid for
+// passing eight arguments and saving registers, and the per-part steps
+// were read back from memory.
 template <int Rows, bool Checked>
-inline void TextureSpanAvx2(uint8_t* __restrict row, int start, int end, uint32_t u, uint32_t v,
-                            const Avx2Steps& s, const uint8_t* __restrict texture, bool roomAfter) {
+[[gnu::always_inline]] inline void TextureSpanAvx2(uint8_t* __restrict row, int start, int end,
+                                                   uint32_t u, uint32_t v, const Avx2Steps& s,
+                                                   const uint8_t* __restrict texture,
+                                                   bool roomAfter) {
   if (!roomAfter) {
     TextureSpanScalar(row, start, end, u, v, s.StepU, s.StepV, texture);
     return;

@@ -13,15 +13,28 @@ using namespace raster;
 
 namespace {
 
-// Fills `count` bytes from `p` with `colour`: short spans with a few wide
-// stores that may overlap each other but never leave the span, long ones
-// with memset.
-inline void FillSpan(uint8_t* p, int count, uint8_t colour) {
+// Fills `count` bytes from `p` with `colour`. A span shorter than 16 bytes
+// with 16 bytes of room from its start is read, merged under a byte mask
+// and written back as two 8-byte words, without a branch on its length
+// (the side faces' spans are a few pixels long and vary from row to row);
+// the bytes past the span are written back as they were. Other short spans
+// take a few wide stores that may overlap each other but never leave the
+// span, long ones memset.
+inline void FillSpan(uint8_t* p, int count, uint8_t colour, bool room) {
+  const uint64_t pattern = 0x0101010101010101ull * colour;
+  if (count < 16 && room) {
+    uint64_t mask[2], word[2];
+    std::memcpy(mask, LaneMask + 16 - count, 16);
+    std::memcpy(word, p, 16);
+    word[0] = (word[0] & ~mask[0]) | (pattern & mask[0]);
+    word[1] = (word[1] & ~mask[1]) | (pattern & mask[1]);
+    std::memcpy(p, word, 16);
+    return;
+  }
   if (count >= 16) {
     std::memset(p, colour, static_cast<size_t>(count));
     return;
   }
-  const uint64_t pattern = 0x0101010101010101ull * colour;
   if (count >= 8) {
     std::memcpy(p, &pattern, 8);
     std::memcpy(p + count - 8, &pattern, 8);
@@ -54,13 +67,15 @@ inline void FillPart(int32_t y, int32_t rows, uint16_t left, uint16_t right, int
   if (y >= Height) return;
   if (y + rows > Height) rows = Height - y;
   uint8_t* row = Display.BackBuffer + y * Width;
+  const uint8_t* lastRow = Display.BackBuffer + (Height - 1) * Width;
   for (; rows > 0; --rows, row += Width) {
     int start = left >> 7, end = right >> 7;
     if constexpr (Clip) {
       const Span span = ClipSpan(left >> 7, right >> 7);
       start = span.Start, end = span.End;
     }
-    if (end > start) FillSpan(row + start, end - start, colour);
+    // Every row but the buffer's last has 16 bytes of room after any start.
+    if (end > start) FillSpan(row + start, end - start, colour, row != lastRow);
     left = static_cast<uint16_t>(left + leftStep);
     right = static_cast<uint16_t>(right + rightStep);
   }

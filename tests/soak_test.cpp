@@ -14,6 +14,7 @@
 #include <new>
 #include <random>
 
+#include "platform/options.h"
 #include "tests/fixtures.h"
 
 namespace {
@@ -192,8 +193,13 @@ TEST(Soak, TenMinutesAndThousandsOfPiecesWithFlatMemory) {
     counting = !allocationsAtEnd;
   };
 
+  // The game's own memory must stay flat; a recording grows with the game by
+  // design (into room reserved at the start, so still without allocating),
+  // and its pages filling up would hide a leak of the game's in the figure.
+  CommandLine.NoRecord = true;
   EXPECT_EQ(RunMainScripted(), 0);
   counting = false;
+  CommandLine.NoRecord = false;
   NextKind = RandomKind;
   EXPECT_GE(ticks, kTenMinutesOfTicks) << "the game ended early, after " << pieces << " pieces";
   EXPECT_GE(pieces, kPiecesWanted);

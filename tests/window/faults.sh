@@ -354,10 +354,15 @@ for bad in dead bogus few-descriptors; do
     bogus) name="bogus"; cause="not a display name" ;;
     few-descriptors) name="$DISPLAY"; cause="too few file descriptors: at most 5 files may be open" ;;
   esac
+  # With five descriptors a sanitizer build's leak check cannot read the
+  # process's threads at the exit and fails on its own account; the leak
+  # check has nothing to say about this case.
+  sanitizer="${ASAN_OPTIONS:-}"
+  [ "$bad" != few-descriptors ] || sanitizer="${sanitizer:+$sanitizer:}detect_leaks=0"
   (cd "$run" && exec >"$run/stdout" 2>"$run/stderr" &&
     { [ "$bad" != few-descriptors ] || ulimit -n 5; } &&
     exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$name" SDL_AUDIODRIVER=dummy \
-      XDG_CONFIG_HOME="$run/config" ./morvelin --no-text-screen) &
+      ASAN_OPTIONS="$sanitizer" XDG_CONFIG_HOME="$run/config" ./morvelin --no-text-screen) &
   game=$!
   finish 10
   expect_code 2

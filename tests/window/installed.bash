@@ -76,8 +76,10 @@ run_installed_game() {
   # The window belongs to the desktop entry and carries the icon.
   xprop -id "$WINDOW" WM_CLASS | grep -q "\"$APP_ID\"" ||
     fail "the window's class is not $APP_ID: $(xprop -id "$WINDOW" WM_CLASS)"
-  xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (64 x 64)' ||
-    fail "the window has no 64 x 64 icon"
+  # Read whole before it is searched: grep -q stops at the first match, and
+  # under pipefail the writer's broken pipe would fail the check.
+  icons="$(xprop -id "$WINDOW" _NET_WM_ICON)"
+  grep -q 'Icon (64 x 64)' <<<"$icons" || fail "the window has no 64 x 64 icon"
 
   press_keys Return  # the game starts, with the music from the install's data folder
   sleep 2

@@ -47,6 +47,20 @@ start() {
   game=$!
 }
 
+# Waits until the game (not the shell or env before it) catches the signal.
+catching() {
+  local bit=$(( 1 << ($(kill -l "$1") - 1) ))
+  for _ in $(seq 500); do
+    if grep -qx "Name:.morvelin" "/proc/$game/status" 2>/dev/null; then
+      local mask
+      mask="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$game/status" 2>/dev/null)"
+      [ -n "$mask" ] && (( (16#$mask & bit) != 0 )) && return 0
+    fi
+    sleep 0.01
+  done
+  return 1
+}
+
 window=""
 find_window() {
   window=""
@@ -388,7 +402,10 @@ expect_no_closing_screen
 for signal in INT TERM HUP QUIT; do
   new_case "sig$signal-at-start-up"
   start
-  sleep 0.05
+  # As early as the game can take the signal: once its handler is in place,
+  # which happens before main (before that, the signal's default action is
+  # all any program can get; a slow start under a sanitizer showed it).
+  catching "$signal" || fail "the game never installed its handler for SIG$signal"
   kill -s "$signal" "$game"
   finish 3
   expect_code 0

@@ -47,7 +47,7 @@ std::string Folder(const char* value, std::string& into) {
   return {};
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--help", "-h", nullptr, "show this help and exit",
      [](CommandLineState& l, const char*) {
        l.Help = true;
@@ -118,8 +118,8 @@ constexpr OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* Find(const std::string& name) {
-  for (const OptionSpec& o : kOptions) {
+const OptionRow* Find(const std::string& name) {
+  for (const OptionRow& o : kOptions) {
     if (name == o.Name || (o.Alias && name == o.Alias)) return &o;
   }
   return nullptr;
@@ -129,7 +129,7 @@ constexpr const char* kHint = " (morvelin --help lists the options)";
 
 }  // namespace
 
-std::span<const OptionSpec> Options() { return kOptions; }
+std::span<const OptionRow> Options() { return kOptions; }
 
 CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLineState& line,
                                     std::string& error) {
@@ -151,7 +151,7 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLi
       error = "morvelin: unexpected argument '" + arg + "'" + kHint;
       return CommandLineOutcome::Error;
     }
-    const OptionSpec* option = Find(name);
+    const OptionRow* option = Find(name);
     if (option == nullptr) {
       error = "morvelin: unknown option '" + name + "'" + kHint;
       return CommandLineOutcome::Error;
@@ -186,7 +186,7 @@ std::string UsageText() {
       "A falling-block puzzle game on a swaying three-dimensional well.\n"
       "\n"
       "Options:\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     std::string left = "  ";
     if (o.Alias) left += std::string(o.Alias) + ", ";
     left += o.Name;

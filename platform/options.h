@@ -33,7 +33,7 @@ struct CommandLineState {
 extern CommandLineState CommandLine;
 void ResetCommandLine();
 
-struct OptionSpec {
+struct OptionRow {
   const char* Name;   // "--size"
   const char* Alias;  // "-h", or nullptr
   const char* Value;  // the value's shape in the help ("WxH"), nullptr for a switch
@@ -42,7 +42,7 @@ struct OptionSpec {
   // or why the value is refused ("must be a number from 0 to 100").
   std::string (*Apply)(CommandLineState& line, const char* value);
 };
-std::span<const OptionSpec> Options();
+std::span<const OptionRow> Options();
 
 enum class CommandLineOutcome { Run, Help, Version, Error };
 

@@ -95,7 +95,7 @@ const char* BindingName(int index) {
 }
 
 template <int Index>
-SettingSpec BindingRow() {
+SettingRow BindingRow() {
   const char* comment = nullptr;
   if (Index == 0)
     comment =
@@ -110,14 +110,14 @@ SettingSpec BindingRow() {
 }
 
 template <int... I>
-std::vector<SettingSpec> BindingRows(std::integer_sequence<int, I...>) {
+std::vector<SettingRow> BindingRows(std::integer_sequence<int, I...>) {
   return {BindingRow<I>()...};
 }
 
 }  // namespace
 
 void PlatformAddSettings() {
-  std::vector<SettingSpec> rows = {
+  std::vector<SettingRow> rows = {
       {"integer_scaling",
        "true: the picture only at whole multiples of its size, letterboxed (the sharpest pixels)",
        [](std::string_view v) { return ReadSettingBool(v, SdlSettings.IntegerScaling); },
@@ -130,7 +130,7 @@ void PlatformAddSettings() {
        [](std::string_view v) { return ReadSettingBool(v, SdlSettings.VSync); },
        [] { return Bool(SdlSettings.VSync); }},
   };
-  for (const SettingSpec& row : BindingRows(std::make_integer_sequence<int, 2 * BindActionCount>()))
+  for (const SettingRow& row : BindingRows(std::make_integer_sequence<int, 2 * BindActionCount>()))
     rows.push_back(row);
   AddSettingKeys(rows);
 }

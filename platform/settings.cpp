@@ -47,7 +47,7 @@ namespace {
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
-const SettingSpec kBuiltIn[] = {
+const SettingRow kBuiltIn[] = {
     {"fullscreen", "true: fullscreen; false: in a window (Alt+Enter switches)",
      [](std::string_view v) { return ReadSettingBool(v, Settings.Fullscreen); },
      [] { return Bool(Settings.Fullscreen); }},
@@ -82,8 +82,8 @@ const SettingSpec kBuiltIn[] = {
      [] { return Bool(Settings.Record); }},
 };
 
-std::vector<SettingSpec>& Added() {
-  static std::vector<SettingSpec> rows;
+std::vector<SettingRow>& Added() {
+  static std::vector<SettingRow> rows;
   return rows;
 }
 
@@ -96,23 +96,23 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::vector<SettingSpec> SettingKeys() {
-  std::vector<SettingSpec> rows(std::begin(kBuiltIn), std::end(kBuiltIn));
+std::vector<SettingRow> SettingKeys() {
+  std::vector<SettingRow> rows(std::begin(kBuiltIn), std::end(kBuiltIn));
   rows.insert(rows.end(), Added().begin(), Added().end());
   return rows;
 }
 
-void AddSettingKeys(std::span<const SettingSpec> rows) {
-  for (const SettingSpec& row : rows) {
+void AddSettingKeys(std::span<const SettingRow> rows) {
+  for (const SettingRow& row : rows) {
     bool known = false;
-    for (const SettingSpec& k : SettingKeys()) known = known || std::strcmp(k.Key, row.Key) == 0;
+    for (const SettingRow& k : SettingKeys()) known = known || std::strcmp(k.Key, row.Key) == 0;
     if (!known) Added().push_back(row);
   }
 }
 
 std::vector<std::string> ParseSettings(std::string_view text) {
   std::vector<std::string> problems;
-  const std::vector<SettingSpec> keys = SettingKeys();
+  const std::vector<SettingRow> keys = SettingKeys();
   int number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -129,13 +129,13 @@ std::vector<std::string> ParseSettings(std::string_view text) {
     }
     std::string_view key = Trim(line.substr(0, eq));
     std::string_view value = Trim(line.substr(eq + 1));
-    const SettingSpec* spec = nullptr;
-    for (const SettingSpec& k : keys) {
-      if (key == k.Key) spec = &k;
+    const SettingRow* row = nullptr;
+    for (const SettingRow& k : keys) {
+      if (key == k.Key) row = &k;
     }
-    if (spec == nullptr) {
+    if (row == nullptr) {
       problems.push_back(where + "unknown setting '" + std::string(key) + "'");
-    } else if (!spec->Read(value)) {
+    } else if (!row->Read(value)) {
       problems.push_back(where + "'" + std::string(value) + "' is not a value for " +
                          std::string(key));
     }
@@ -147,7 +147,7 @@ std::string FormatSettings() {
   std::string text =
       "# Morvelin's settings, written by the game when one changes.\n"
       "# One 'key = value' a line; a line starting with '#' is a comment.\n";
-  for (const SettingSpec& k : SettingKeys()) {
+  for (const SettingRow& k : SettingKeys()) {
     if (k.Comment) text += std::string("\n# ") + k.Comment + "\n";
     text += std::string(k.Key) + " = " + k.Write() + "\n";
   }

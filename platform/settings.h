@@ -30,7 +30,7 @@ struct SettingsState {
 extern SettingsState Settings;
 void ResetSettings();
 
-struct SettingSpec {
+struct SettingRow {
   const char* Key;
   const char* Comment;  // written on the line above, after "# "
   // Takes the value (trimmed); false when it is not one the key accepts.
@@ -38,10 +38,10 @@ struct SettingSpec {
   std::string (*Write)();
 };
 // The built-in rows followed by the added ones.
-std::vector<SettingSpec> SettingKeys();
+std::vector<SettingRow> SettingKeys();
 // Adds rows (a key already known is left as it is). Call before
 // LoadSettings.
-void AddSettingKeys(std::span<const SettingSpec> rows);
+void AddSettingKeys(std::span<const SettingRow> rows);
 
 // Applies every line it understands; the result lists one problem per line
 // that was not used ("line 3: unknown setting 'speed'").

@@ -126,7 +126,7 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineNamingTheProblem) {
 
 TEST(CommandLineTest, HelpListsEveryOptionWithItsValue) {
   const std::string usage = UsageText();
-  for (const OptionSpec& o : Options()) {
+  for (const OptionRow& o : Options()) {
     std::string shown = std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : "");
     EXPECT_NE(usage.find(shown), std::string::npos) << shown;
     EXPECT_NE(usage.find(o.Help), std::string::npos) << o.Help;

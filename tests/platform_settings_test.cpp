@@ -110,13 +110,13 @@ TEST_F(SettingsTest, WrittenTextReadsBackTheSame) {
   EXPECT_EQ(FormatSettings(), text);
   EXPECT_EQ(Settings.WindowWidth, written.WindowWidth);
   EXPECT_TRUE(Settings.Fullscreen);
-  for (const SettingSpec& k : SettingKeys())
+  for (const SettingRow& k : SettingKeys())
     EXPECT_NE(text.find(std::string("\n") + k.Key + " = "), std::string::npos) << k.Key;
 }
 
 bool extraSeen = false;
 TEST_F(SettingsTest, AddedKeysAreReadAndWritten) {
-  static const SettingSpec rows[] = {
+  static const SettingRow rows[] = {
       {"extra_switch", "an added key",
        [](std::string_view v) { return ReadSettingBool(v, extraSeen); },
        [] { return std::string(extraSeen ? "true" : "false"); }},

@@ -28,7 +28,7 @@ namespace {
 struct Cell {
   int Sample = 0, Period = 0, Effect = 0, Param = 0;
 };
-struct ModuleSpec {
+struct ModuleLayout {
   int Orders = 1;
   uint8_t OrderTable[128] = {};
   int Restart = 0x7F;  // ProTracker's mark: no restart position
@@ -41,7 +41,7 @@ struct ModuleSpec {
 // A four-channel "M.K." module in the ProTracker layout (1084-byte header,
 // 1024-byte patterns, then the sample data): sample 1 is a square wave, the
 // other 30 are empty.
-std::vector<uint8_t> MakeModule(const ModuleSpec& s) {
+std::vector<uint8_t> MakeModule(const ModuleLayout& s) {
   std::vector<uint8_t> m(1084 + 1024 * s.Patterns + 2 * s.SampleWords, 0);
   std::memcpy(m.data(), "morvelin test", 13);
   for (int i = 0; i < 31; ++i) {
@@ -78,7 +78,7 @@ std::vector<uint8_t> MakeModule(const ModuleSpec& s) {
 
 // One C-2 on channel 1 in row 0, held by a looped sample.
 std::vector<uint8_t> ValidModule() {
-  ModuleSpec s;
+  ModuleLayout s;
   s.Cells.assign(1, std::vector<Cell>(256));
   s.Cells[0][0] = {1, 428, 0, 0};
   return MakeModule(s);
@@ -89,7 +89,7 @@ std::vector<uint8_t> ValidModule() {
 // With `silentSecondOrder`, a silent second position follows and the file
 // names position 1 as the restart position (as Noisetracker files do).
 std::vector<uint8_t> PingModule(int rows, bool silentSecondOrder) {
-  ModuleSpec s;
+  ModuleLayout s;
   s.LoopSample = false;
   s.Cells.assign(silentSecondOrder ? 2 : 1, std::vector<Cell>(256));
   s.Cells[0][0] = {1, 428, 0, 0};
@@ -257,11 +257,11 @@ TEST_F(Kit, ModulesOverSixteenMebibytesAreInvalid) {
 // A module that names no song positions loads and plays nothing: one line
 // says so.
 TEST_F(Kit, SongLengthZeroIsSaidOnce) {
-  ModuleSpec spec;
-  spec.Orders = 0;
-  spec.Cells.assign(1, std::vector<Cell>(256));
-  spec.Cells[0][0] = {1, 428, 0, 0};
-  std::string path = Write("empty-song.mod", MakeModule(spec));
+  ModuleLayout song;
+  song.Orders = 0;
+  song.Cells.assign(1, std::vector<Cell>(256));
+  song.Cells[0][0] = {1, 428, 0, 0};
+  std::string path = Write("empty-song.mod", MakeModule(song));
   testing::internal::CaptureStderr();
   int loaded = Load(path);
   std::string err = testing::internal::GetCapturedStderr();

@@ -771,16 +771,21 @@ void SdlVideoSetOptions(const VideoOptions& options) {
   RequestReshow();
 }
 
-void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours) {
-  if (indices == nullptr || colours == nullptr || width <= 0 || height <= 0) return;
-  width = std::min(width, MaxPictureWidth);
-  height = std::min(height, MaxPictureHeight);
-  v.ImageW = width;
-  v.ImageH = height;
+// The top-left `width` x `height` of a picture whose rows are `stride` bytes
+// apart, packed into `to` (a picture larger than the room is cut, its rows
+// still read at their own stride).
+static void CopyRows(uint8_t* to, const uint8_t* from, int stride, int width, int height) {
   for (int y = 0; y < height; ++y) {
-    std::memcpy(v.Image + y * width, indices + static_cast<size_t>(y) * width,
+    std::memcpy(to + static_cast<size_t>(y) * width, from + static_cast<size_t>(y) * stride,
                 static_cast<size_t>(width));
   }
+}
+
+void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours) {
+  if (indices == nullptr || colours == nullptr || width <= 0 || height <= 0) return;
+  v.ImageW = std::min(width, MaxPictureWidth);
+  v.ImageH = std::min(height, MaxPictureHeight);
+  CopyRows(v.Image, indices, width, v.ImageW, v.ImageH);
   for (int i = 0; i < 256; ++i) {
     v.ImageColours[i] = colours[i] & 0x00FFFFFFu;
     v.ImageTable[i] = PackRgb(v.Order, v.ImageColours[i]);
@@ -794,14 +799,9 @@ void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
     if (!v.OverlayOn) return;
     v.OverlayOn = false;
   } else {
-    width = std::min(width, ScreenWidth);
-    height = std::min(height, ScreenHeight);
-    v.MaskW = width;
-    v.MaskH = height;
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(v.Mask + y * width, mask + static_cast<size_t>(y) * width,
-                  static_cast<size_t>(width));
-    }
+    v.MaskW = std::min(width, ScreenWidth);
+    v.MaskH = std::min(height, ScreenHeight);
+    CopyRows(v.Mask, mask, width, v.MaskW, v.MaskH);
     v.OverlayOn = true;
   }
   ShowChangeNow();

@@ -1,6 +1,8 @@
 // The flat triangle filler: sorts the corners by row, splits the triangle at
 // the middle corner, and fills each part row by row between its left and
-// right edge in one colour, every row clipped to the screen.
+// right edge in one colour, every row clipped to the screen. Narrow
+// triangles wholly on the screen (the side faces of the blocks, seen almost
+// edge-on) take a path of their own without a branch per row.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -9,26 +11,36 @@
 #include "render/raster.h"
 #include "render/render.h"
 
+#if MV_RENDER_X86
+#include <emmintrin.h>
+#endif
+
 using namespace raster;
 
 namespace {
 
+// Sets the first `count` (0..16) of the 16 bytes from `p` to the byte
+// repeated in `pattern`: the 16 bytes are read, merged under a byte mask and
+// written back as two 8-byte words, so the bytes past the span keep what
+// they held.
+inline void MergeSpan(uint8_t* p, int count, uint64_t pattern) {
+  uint64_t mask[2], word[2];
+  std::memcpy(mask, LaneMask + 16 - count, 16);
+  std::memcpy(word, p, 16);
+  word[0] = (word[0] & ~mask[0]) | (pattern & mask[0]);
+  word[1] = (word[1] & ~mask[1]) | (pattern & mask[1]);
+  std::memcpy(p, word, 16);
+}
+
 // Fills `count` bytes from `p` with `colour`. A span shorter than 16 bytes
-// with 16 bytes of room from its start is read, merged under a byte mask
-// and written back as two 8-byte words, without a branch on its length
-// (the side faces' spans are a few pixels long and vary from row to row);
-// the bytes past the span are written back as they were. Other short spans
-// take a few wide stores that may overlap each other but never leave the
-// span, long ones memset.
+// with 16 bytes of room from its start is merged (MergeSpan), without a
+// branch on its length (the side faces' spans are a few pixels long and
+// vary from row to row). Other short spans take a few wide stores that may
+// overlap each other but never leave the span, long ones memset.
 inline void FillSpan(uint8_t* p, int count, uint8_t colour, bool room) {
   const uint64_t pattern = 0x0101010101010101ull * colour;
   if (count < 16 && room) {
-    uint64_t mask[2], word[2];
-    std::memcpy(mask, LaneMask + 16 - count, 16);
-    std::memcpy(word, p, 16);
-    word[0] = (word[0] & ~mask[0]) | (pattern & mask[0]);
-    word[1] = (word[1] & ~mask[1]) | (pattern & mask[1]);
-    std::memcpy(p, word, 16);
+    MergeSpan(p, count, pattern);
     return;
   }
   if (count >= 16) {
@@ -95,6 +107,146 @@ inline bool InsideColumns(int16_t x1, int16_t x2, int16_t x3) {
   return most - least < 256;
 }
 
+// The widest column spread of a narrow triangle: no span is longer than
+// MergeSpan's 16 bytes.
+constexpr int NarrowSpread = 16;
+
+// True when every corner lies on the screen and the corners' columns are
+// at most NarrowSpread apart. Then InsideColumns holds, so every row's span
+// lies between the least and the most corner column: at most 16 bytes,
+// with 16 bytes of room from its start (the rows drawn end above the last
+// corner's row, so above row 199, and a row's next 16 bytes run at most
+// into the row below). The tests are combined without branches.
+inline bool NarrowOnScreen(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+  const auto in = [](int16_t v, unsigned limit) {
+    return static_cast<unsigned>(static_cast<uint16_t>(v) < limit);
+  };
+  const int16_t least = std::min(x1, std::min(x2, x3));
+  const int16_t most = std::max(x1, std::max(x2, x3));
+  return (in(x1, Width) & in(x2, Width) & in(x3, Width) & in(y1, Height) & in(y2, Height) &
+          in(y3, Height) & static_cast<unsigned>(most - least <= NarrowSpread)) != 0;
+}
+
+// The colour for MergeSpan's 16 bytes: in an SSE2 register on x86-64, in
+// an 8-byte word elsewhere. `mask` points at the 16 mask bytes.
+#if MV_RENDER_X86
+struct SpanColour {
+  __m128i Lanes;
+  explicit SpanColour(uint8_t colour) : Lanes(_mm_set1_epi8(static_cast<char>(colour))) {}
+};
+inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_or_si128(_mm_and_si128(m, colour.Lanes), _mm_andnot_si128(m, old)));
+}
+#else
+struct SpanColour {
+  uint64_t Pattern;
+  explicit SpanColour(uint8_t colour) : Pattern(0x0101010101010101ull * colour) {}
+};
+inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
+  MergeSpan(p, static_cast<int>(LaneMask + 16 - mask), colour.Pattern);
+}
+#endif
+
+// Rows of a narrow triangle from `row` down, edge positions as whole
+// numbers (they never wrap, see InsideColumns). Every row is one MergeSpan
+// with its count clamped at 0, so a row whose edges have crossed rewrites
+// its bytes unchanged: no branch on the span, none on its length.
+inline void FillNarrowRows(uint8_t* row, int32_t rows, intptr_t left, intptr_t right,
+                           intptr_t leftStep, intptr_t rightStep, const SpanColour& colour) {
+  const uint8_t* const fullMask = LaneMask + 16;  // less `count` gives `count` ones
+  for (const uint8_t* end = row + rows * Width; row != end; row += Width) {
+    const intptr_t start = left >> 7;
+    MergeSpan(row + start, fullMask - std::max<intptr_t>((right >> 7) - start, 0), colour);
+    left += leftStep;
+    right += rightStep;
+  }
+}
+
+// A corner on the screen as one word, its row above its column, so that
+// corners are compared by row and exchanged with conditional moves.
+inline uint32_t PackCorner(int16_t x, int16_t y) {
+  return static_cast<uint32_t>(y) << 16 | static_cast<uint16_t>(x);
+}
+inline int16_t PackedX(uint32_t corner) { return static_cast<int16_t>(corner & 0xFFFF); }
+inline int16_t PackedY(uint32_t corner) { return static_cast<int16_t>(corner >> 16); }
+
+// Puts b before a when it lies on a higher row; corners on one row keep
+// their order (a lies on a lower row than b exactly when a exceeds b with
+// its column bits all set).
+inline void OrderPacked(uint32_t& a, uint32_t& b) {
+  const bool exchange = a > (b | 0xFFFF);
+  const uint32_t first = exchange ? b : a;
+  b = exchange ? a : b;
+  a = first;
+}
+
+// EdgeStep for the corners of narrow triangles on the screen, looked up:
+// the column difference (-16..16) times 128 needs no wrap there, and its
+// quotient by the row count (0..199; 0 gives 0, as its reciprocal entry
+// does) truncated toward zero is what the exact reciprocal division gives.
+struct NarrowStepTable {
+  int16_t Step[Height][2 * NarrowSpread + 1];
+};
+constexpr NarrowStepTable MakeNarrowSteps() {
+  NarrowStepTable t{};
+  for (int n = 1; n < Height; ++n)
+    for (int d = -NarrowSpread; d <= NarrowSpread; ++d)
+      t.Step[n][d + NarrowSpread] = static_cast<int16_t>(d * 128 / n);
+  return t;
+}
+constexpr NarrowStepTable NarrowSteps = MakeNarrowSteps();
+
+inline int32_t NarrowStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
+  return NarrowSteps.Step[yb - ya][xb - xa + NarrowSpread];
+}
+
+// A narrow triangle on the screen: the corners sorted by row as
+// FillFlatTriangle sorts them, then the parts as FillSorted has them,
+// without the clip.
+void FillNarrow(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t cx, int16_t cy,
+                uint8_t colourByte) {
+  uint32_t a = PackCorner(ax, ay), b = PackCorner(bx, by), c = PackCorner(cx, cy);
+  OrderPacked(a, b);
+  OrderPacked(b, c);
+  OrderPacked(a, b);
+  const int16_t x1 = PackedX(a), y1 = PackedY(a), x2 = PackedX(b), y2 = PackedY(b);
+  const int16_t x3 = PackedX(c), y3 = PackedY(c);
+
+  const SpanColour colour(colourByte);
+  uint8_t* row = Display.BackBuffer + y1 * Width;
+  const int32_t top = EdgePosition(x1);
+  const int32_t s13 = NarrowStep(x1, y1, x3, y3);
+  if (y1 < y2) {
+    const int32_t upperRows = y2 - y1;
+    const int32_t s12 = NarrowStep(x1, y1, x2, y2);
+    const bool longEdgeLeft = s13 < s12;
+    FillNarrowRows(row, upperRows, top, top, longEdgeLeft ? s13 : s12, longEdgeLeft ? s12 : s13,
+                   colour);
+    const int32_t lowerRows = y3 - y2;
+    if (lowerRows == 0) return;
+    const int32_t longPos = top + upperRows * s13;
+    const int32_t middle = EdgePosition(x2);
+    const int32_t s23 = NarrowStep(x2, y2, x3, y3);
+    row += upperRows * Width;
+    if (longEdgeLeft)
+      FillNarrowRows(row, lowerRows, longPos, middle, s13, s23, colour);
+    else
+      FillNarrowRows(row, lowerRows, middle, longPos, s23, s13, colour);
+    return;
+  }
+  // Flat top.
+  const int32_t rows = y3 - y1;
+  const int32_t second = EdgePosition(x2);
+  const int32_t s23 = NarrowStep(x2, y2, x3, y3);
+  if (x2 > x1)
+    FillNarrowRows(row, rows, top, second, s13, s23, colour);
+  else
+    FillNarrowRows(row, rows, second, top, s23, s13, colour);
+}
+
 // The triangle from its corners sorted by row.
 template <bool Clip>
 void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
@@ -135,16 +287,15 @@ void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int1
                    EdgeStep(x1, y1, x3, y3), colour);
 }
 
-}  // namespace
-
-// The corners are sorted and the edges set up in locals. A part cut off at
-// the bottom of the screen leaves nothing for the part below it to draw, so
-// the lower part's long-edge position can be taken straight from the upper
-// part's row count.
-void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                      uint16_t colourWord) {
+// Any other triangle: the corners sorted and the edges set up in locals,
+// each row clipped unless InsideColumns shows the clip changes nothing. A
+// part cut off at the bottom of the screen leaves nothing for the part
+// below it to draw, so the lower part's long-edge position can be taken
+// straight from the upper part's row count. Kept out of line, so that the
+// narrow path's registers are not spent on it.
+[[gnu::noinline]] void FillGeneral(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                                   int16_t y3, uint8_t colour) {
   if (OffScreen(x1, y1, x2, y2, x3, y3)) return;
-  const uint8_t colour = static_cast<uint8_t>(colourWord);
 
   // Three compare-and-exchange steps; corners on one row keep their order.
   auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
@@ -161,4 +312,17 @@ void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3
     FillSorted<false>(x1, y1, x2, y2, x3, y3, colour);
   else
     FillSorted<true>(x1, y1, x2, y2, x3, y3, colour);
+}
+
+}  // namespace
+
+// Narrow triangles on the screen take the narrow path, all others the
+// general one; both draw the same pixels.
+void FillFlatTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                      uint16_t colourWord) {
+  const uint8_t colour = static_cast<uint8_t>(colourWord);
+  if (NarrowOnScreen(x1, y1, x2, y2, x3, y3))
+    FillNarrow(x1, y1, x2, y2, x3, y3, colour);
+  else
+    FillGeneral(x1, y1, x2, y2, x3, y3, colour);
 }

@@ -173,4 +173,49 @@ TEST_F(FlatFiller, MatchesTheReferenceAndStaysInsideTheBuffer) {
   }
 }
 
+// Narrow triangles wholly on the screen, the shape of the block faces seen
+// almost edge-on: column spreads up to and past 16 (spans of exactly 16
+// pixels), corners on the screen's edges and its last rows, drawn over a
+// patterned background. Every one matches the reference pixel for pixel,
+// leaving every byte beside its spans as it was.
+TEST_F(FlatFiller, NarrowTrianglesOnTheScreenMatchTheReference) {
+  std::vector<ref::Triangle> tris = {
+      {{{0, 10}, {16, 10}, {0, 20}}},          // a first row of 16 pixels
+      {{{303, 190}, {319, 190}, {303, 199}}},  // 16 pixels up to column 318, down to row 198
+      {{{319, 150}, {303, 199}, {319, 199}}},  // spans ending at the right border
+      {{{0, 0}, {17, 0}, {0, 9}}},             // a first row of 17 pixels
+      {{{160, 198}, {150, 199}, {170, 199}}},  // one row, just above the last
+      {{{40, 0}, {41, 199}, {39, 120}}},       // the full height, a pixel wide
+  };
+  std::mt19937 rng(20261224);
+  for (int n = 0; n < 20000; ++n) {
+    const int spread = n % 19;
+    int x0 = std::uniform_int_distribution<int>(0, 319 - spread)(rng);
+    if (n % 7 == 0) x0 = 0;
+    if (n % 7 == 1) x0 = 319 - spread;
+    const int height = n % 3 == 0 ? 199 : n % 3 == 1 ? 20 : 3;
+    int y0 = std::uniform_int_distribution<int>(0, 199 - height)(rng);
+    if (n % 5 == 0) y0 = 199 - height;
+    std::uniform_int_distribution<int> x(x0, x0 + spread), y(y0, y0 + height);
+    ref::Triangle t;
+    for (auto& c : t.C) c = {x(rng), y(rng)};
+    tris.push_back(t);
+  }
+  GuardedBackBuffer b;
+  std::vector<uint8_t> background(BackBufferBytes), expected(BackBufferBytes);
+  for (size_t i = 0; i < BackBufferBytes; ++i) background[i] = static_cast<uint8_t>(i % 251);
+  for (size_t n = 0; n < tris.size(); ++n) {
+    const ref::Triangle& t = tris[n];
+    const uint8_t colour = static_cast<uint8_t>(251 + n % 5);
+    std::memcpy(b.Pixels(), background.data(), BackBufferBytes);
+    FillFlat(t.C[0].X, t.C[0].Y, t.C[1].X, t.C[1].Y, t.C[2].X, t.C[2].Y, colour);
+    ASSERT_TRUE(b.Intact()) << "triangle " << n;
+    expected = background;
+    ref::FlatTriangle(expected.data(), t, colour);
+    ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
+        << "triangle " << n << ": (" << t.C[0].X << "," << t.C[0].Y << ") (" << t.C[1].X << ","
+        << t.C[1].Y << ") (" << t.C[2].X << "," << t.C[2].Y << ")";
+  }
+}
+
 }  // namespace

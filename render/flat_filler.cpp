@@ -107,6 +107,21 @@ inline bool InsideColumns(int16_t x1, int16_t x2, int16_t x3) {
   return most - least < 256;
 }
 
+// Sorts the corners by row in three compare-and-exchange steps; corners on
+// one row keep their order.
+inline void SortCorners(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2, int16_t& x3,
+                        int16_t& y3) {
+  auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
+    if (ya > yb) {
+      std::swap(xa, xb);
+      std::swap(ya, yb);
+    }
+  };
+  order(x1, y1, x2, y2);
+  order(x2, y2, x3, y3);
+  order(x1, y1, x2, y2);
+}
+
 // The widest column spread of a narrow triangle: no span is longer than
 // MergeSpan's 16 bytes.
 constexpr int NarrowSpread = 16;
@@ -165,24 +180,6 @@ inline void FillNarrowRows(uint8_t* row, int32_t rows, intptr_t left, intptr_t r
   }
 }
 
-// A corner on the screen as one word, its row above its column, so that
-// corners are compared by row and exchanged with conditional moves.
-inline uint32_t PackCorner(int16_t x, int16_t y) {
-  return static_cast<uint32_t>(y) << 16 | static_cast<uint16_t>(x);
-}
-inline int16_t PackedX(uint32_t corner) { return static_cast<int16_t>(corner & 0xFFFF); }
-inline int16_t PackedY(uint32_t corner) { return static_cast<int16_t>(corner >> 16); }
-
-// Puts b before a when it lies on a higher row; corners on one row keep
-// their order (a lies on a lower row than b exactly when a exceeds b with
-// its column bits all set).
-inline void OrderPacked(uint32_t& a, uint32_t& b) {
-  const bool exchange = a > (b | 0xFFFF);
-  const uint32_t first = exchange ? b : a;
-  b = exchange ? a : b;
-  a = first;
-}
-
 // EdgeStep for the corners of narrow triangles on the screen, looked up:
 // the column difference (-16..16) times 128 needs no wrap there, and its
 // quotient by the row count (0..199; 0 gives 0, as its reciprocal entry
@@ -206,14 +203,9 @@ inline int32_t NarrowStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
 // A narrow triangle on the screen: the corners sorted by row as
 // FillFlatTriangle sorts them, then the parts as FillSorted has them,
 // without the clip.
-void FillNarrow(int16_t ax, int16_t ay, int16_t bx, int16_t by, int16_t cx, int16_t cy,
+void FillNarrow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                 uint8_t colourByte) {
-  uint32_t a = PackCorner(ax, ay), b = PackCorner(bx, by), c = PackCorner(cx, cy);
-  OrderPacked(a, b);
-  OrderPacked(b, c);
-  OrderPacked(a, b);
-  const int16_t x1 = PackedX(a), y1 = PackedY(a), x2 = PackedX(b), y2 = PackedY(b);
-  const int16_t x3 = PackedX(c), y3 = PackedY(c);
+  SortCorners(x1, y1, x2, y2, x3, y3);
 
   const SpanColour colour(colourByte);
   uint8_t* row = Display.BackBuffer + y1 * Width;
@@ -296,17 +288,7 @@ void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int1
 [[gnu::noinline]] void FillGeneral(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                                    int16_t y3, uint8_t colour) {
   if (OffScreen(x1, y1, x2, y2, x3, y3)) return;
-
-  // Three compare-and-exchange steps; corners on one row keep their order.
-  auto order = [](int16_t& xa, int16_t& ya, int16_t& xb, int16_t& yb) {
-    if (ya > yb) {
-      std::swap(xa, xb);
-      std::swap(ya, yb);
-    }
-  };
-  order(x1, y1, x2, y2);
-  order(x2, y2, x3, y3);
-  order(x1, y1, x2, y2);
+  SortCorners(x1, y1, x2, y2, x3, y3);
   if (TooTall(y1, y3)) return;
   if (InsideColumns(x1, x2, x3))
     FillSorted<false>(x1, y1, x2, y2, x3, y3, colour);

@@ -10,6 +10,21 @@ namespace {
 constexpr uint8_t kSpace = 0x20;
 constexpr uint16_t kRowStride = 320;
 constexpr uint16_t kRowSkip = kRowStride - GlyphWidth;  // from a row's end to the next row's start
+
+// The offset from a cell's first pixel to its last.
+constexpr int kCellExtent = (GlyphHeight - 1) * kRowStride + GlyphWidth - 1;
+
+// A cell that lies wholly in the BackBuffer, without a wrap: each row's
+// pixels written straight, the glyph's zeros leaving the bytes under them
+// as they were. With no test per pixel, and the glyph table and the buffer
+// never overlapping, the compiler merges a whole row at once.
+void DrawWholeCell(uint8_t* __restrict out, const uint8_t* __restrict source) {
+  for (int row = 0; row < GlyphHeight; ++row, out += kRowStride, source += GlyphWidth)
+    for (int column = 0; column < GlyphWidth; ++column) {
+      const uint8_t v = source[column];
+      out[column] = v != 0 ? static_cast<uint8_t>(v + FontColourBase) : out[column];
+    }
+}
 }  // namespace
 
 uint8_t DrawGlyph(int16_t x, int16_t y, uint8_t character) {
@@ -21,6 +36,10 @@ uint8_t DrawGlyph(int16_t x, int16_t y, uint8_t character) {
   // wraps modulo 65536 whatever x and y are.
   uint16_t d =
       static_cast<uint16_t>(static_cast<uint16_t>(y) * kRowStride + static_cast<uint16_t>(x));
+  if (d + kCellExtent < static_cast<int>(BackBufferBytes)) {
+    DrawWholeCell(back + d, source);
+    return glyph[0];
+  }
   for (int row = 0; row < GlyphHeight; ++row) {
     for (int column = 0; column < GlyphWidth; ++column) {
       const uint8_t v = *source++;

@@ -107,14 +107,15 @@ TEST_F(FontTest, UnlistedCharactersDrawAsSmallA) {
 }
 
 // Every glyph, at an ordinary place, near the right edge (its cell carries
-// on at the left of the next row), reaching below the last row, at the very
+// on at the left of the next row), reaching below the last row, with the
+// cell's last pixel on the buffer's last byte and one past it, at the very
 // last pixel, and at negative coordinates (the offset wraps modulo 65536).
 TEST_F(FontTest, GlyphPixelsLandExactlyWhereTheLinearOffsetSays) {
   struct Place {
     int16_t x, y;
   };
-  const Place places[] = {{100, 50},  {0, 0},     {310, 20}, {319, 100}, {232, 190},
-                          {304, 178}, {319, 199}, {100, -5}, {-8, 40},   {-32768, 32767}};
+  const Place places[] = {{100, 50},  {0, 0},     {310, 20}, {319, 100}, {232, 190},     {304, 178},
+                          {305, 178}, {319, 199}, {100, -5}, {-8, 40},   {-32768, 32767}};
   for (int g = 0; g < GlyphCount; ++g) {
     for (const Place& p : places) {
       SetUp();

@@ -50,6 +50,29 @@ void WalkClipped(int major0, int minor0, int majorLength, int minorLength, int d
   }
 }
 
+// A line with both ends on the screen: every point between them lies on
+// it too, so the walk needs no test per pixel. It moves a pointer into the
+// buffer, `majorStride` for each major step and `minorStride` more when the
+// error term carries (the error is kept less majorLength, so the carry is
+// its sign).
+void WalkInside(uint8_t* p, int majorLength, int minorLength, int majorStride, int minorStride,
+                uint8_t colour) {
+  const intptr_t straight = majorStride, diagonal = majorStride + minorStride;
+  int error = (majorLength >> 1) - majorLength;  // less majorLength, so a carry shows as >= 0
+  *p = colour;
+  for (int i = 0; i < majorLength; ++i) {
+    error += minorLength;
+    const bool carry = error >= 0;
+    p += carry ? diagonal : straight;
+    error -= carry ? majorLength : 0;
+    *p = colour;
+  }
+}
+
+bool OnScreen(int16_t x, int16_t y) {
+  return static_cast<uint16_t>(x) < Width && static_cast<uint16_t>(y) < Height;
+}
+
 }  // namespace
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
@@ -61,6 +84,10 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // x-major, from the left end.
     int xs = x1 < x2 ? x1 : x2, ys = x1 < x2 ? y1 : y2, ye = x1 < x2 ? y2 : y1;
     int direction = ys < ye ? 1 : -1;
+    if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+      WalkInside(buffer + ys * Width + xs, dx, dy, 1, direction * Width, c);
+      return;
+    }
     if (dx == 0) {
       if (xs >= 0 && xs < Width && ys >= 0 && ys < Height) buffer[ys * Width + xs] = c;
       return;
@@ -71,6 +98,10 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // y-major, from the top end.
     int ys = y1 < y2 ? y1 : y2, xs = y1 < y2 ? x1 : x2, xe = y1 < y2 ? x2 : x1;
     int direction = xs < xe ? 1 : -1;
+    if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+      WalkInside(buffer + ys * Width + xs, dy, dx, Width, direction, c);
+      return;
+    }
     WalkClipped(ys, xs, dy, dx, direction, Height, Width,
                 [&](int y, int x) { buffer[y * Width + x] = c; });
   }

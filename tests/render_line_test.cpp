@@ -125,4 +125,27 @@ TEST_F(Lines, MatchTheReferenceWherever) {
   }
 }
 
+// Lines with both ends on the screen, of every slope and length, many
+// from or to its corners and borders: exactly the reference's pixels.
+TEST_F(Lines, OnScreenLinesOfEverySlopeMatchTheReference) {
+  std::mt19937 rng(1224);
+  GuardedBackBuffer b;
+  std::vector<uint8_t> expected(BackBufferBytes);
+  const int edgeX[] = {0, 319}, edgeY[] = {0, 199};
+  for (int n = 0; n < 4000; ++n) {
+    int v[4] = {std::uniform_int_distribution<int>(0, 319)(rng),
+                std::uniform_int_distribution<int>(0, 199)(rng),
+                std::uniform_int_distribution<int>(0, 319)(rng),
+                std::uniform_int_distribution<int>(0, 199)(rng)};
+    if (n % 4 == 1) v[0] = edgeX[n / 4 % 2], v[1] = edgeY[n / 8 % 2];
+    if (n % 4 == 2) v[2] = edgeX[n / 4 % 2], v[3] = edgeY[n / 8 % 2];
+    Draw(b, v[0], v[1], v[2], v[3]);
+    ASSERT_TRUE(b.Intact()) << "line " << n;
+    std::fill(expected.begin(), expected.end(), 0);
+    ref::Line(expected.data(), v[0], v[1], v[2], v[3], 9);
+    ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
+        << "line " << n << ": " << v[0] << "," << v[1] << " to " << v[2] << "," << v[3];
+  }
+}
+
 }  // namespace

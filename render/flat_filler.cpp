@@ -167,14 +167,16 @@ inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour)
 
 // Rows of a narrow triangle from `row` down, edge positions as whole
 // numbers (they never wrap, see InsideColumns). Every row is one MergeSpan
-// with its count clamped at 0, so a row whose edges have crossed rewrites
-// its bytes unchanged: no branch on the span, none on its length.
+// with its count (end less start) clamped at 0, so a row whose edges have
+// crossed rewrites its bytes unchanged: no branch on the span, none on its
+// length. The mask is taken `count` bytes before fullMask, as start less
+// end clamped at 0 from it.
 inline void FillNarrowRows(uint8_t* row, int32_t rows, intptr_t left, intptr_t right,
                            intptr_t leftStep, intptr_t rightStep, const SpanColour& colour) {
   const uint8_t* const fullMask = LaneMask + 16;  // less `count` gives `count` ones
   for (const uint8_t* end = row + rows * Width; row != end; row += Width) {
     const intptr_t start = left >> 7;
-    MergeSpan(row + start, fullMask - std::max<intptr_t>((right >> 7) - start, 0), colour);
+    MergeSpan(row + start, fullMask + std::min<intptr_t>(start - (right >> 7), 0), colour);
     left += leftStep;
     right += rightStep;
   }

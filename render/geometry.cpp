@@ -154,6 +154,12 @@ void ProjectVertices() {
   const int16_t d = TransformState.CameraDistance;
   const int32_t cx = TransformState.ProjectionCentreX;
   const int32_t cy = TransformState.ProjectionCentreY;
+#if MV_RENDER_X86
+  if (raster::Path() == RenderPath::Avx2) {
+    const int done = raster::ProjectVerticesAvx2(target, count, d, cx, cy);
+    target += done, count -= done;
+  }
+#endif
   if (raster::Path() == RenderPath::Scalar)
     ProjectEntries<false>(target, count, d, cx, cy);
   else

@@ -141,6 +141,9 @@ inline bool TooTall(int16_t sortedY1, int16_t sortedY3) {
 // RotateVertices, with the matrix row by row; the result is how many it
 // rotated (the caller rotates the last 0 to 7).
 int RotateVerticesAvx2(const Vertex3* source, ScreenVertex* target, int count, const int16_t* m);
+// The projection of whole groups of eight target entries in AVX2, by the
+// rule of ProjectVertices; the result is how many it projected.
+int ProjectVerticesAvx2(ScreenVertex* target, int count, int16_t d, int32_t cx, int32_t cy);
 
 // Sixteen ones, then sixteen zeros: the 16 bytes from LaneMask + 16 - n
 // have their first n (0..16) set.

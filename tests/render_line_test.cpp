@@ -27,6 +27,17 @@ Pixels Draw(GuardedBackBuffer& b, int x1, int y1, int x2, int y2) {
   return b.Changed(0);
 }
 
+// Line number n from (v[0], v[1]) to (v[2], v[3]): nothing outside the
+// buffer touched, and exactly the reference's pixels.
+void MatchesReference(GuardedBackBuffer& b, const int (&v)[4], int n) {
+  Draw(b, v[0], v[1], v[2], v[3]);
+  ASSERT_TRUE(b.Intact()) << "line " << n;
+  std::vector<uint8_t> expected(BackBufferBytes, 0);
+  ref::Line(expected.data(), v[0], v[1], v[2], v[3], 9);
+  ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
+      << "line " << n << ": " << v[0] << "," << v[1] << " to " << v[2] << "," << v[3];
+}
+
 struct LineCase {
   int X1, Y1, X2, Y2;
   Pixels Expected;
@@ -96,7 +107,6 @@ TEST_F(Lines, OffScreenPartsAreLeftOutWithoutWrapping) {
 TEST_F(Lines, MatchTheReferenceWherever) {
   std::mt19937 rng(99);
   GuardedBackBuffer b;
-  std::vector<uint8_t> expected(BackBufferBytes);
   for (int n = 0; n < 6000; ++n) {
     int v[4];
     for (int& c : v) {
@@ -116,12 +126,7 @@ TEST_F(Lines, MatchTheReferenceWherever) {
       v[0] = std::uniform_int_distribution<int>(0, 319)(rng), v[2] = v[0] + (n % 40) - 20;
     if (v[2] < 0 && n % 3 == 0) v[2] = 0;
     if (v[2] > 319 && n % 3 == 0) v[2] = 319;
-    Draw(b, v[0], v[1], v[2], v[3]);
-    ASSERT_TRUE(b.Intact()) << "line " << n;
-    std::fill(expected.begin(), expected.end(), 0);
-    ref::Line(expected.data(), v[0], v[1], v[2], v[3], 9);
-    ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
-        << "line " << n << ": " << v[0] << "," << v[1] << " to " << v[2] << "," << v[3];
+    ASSERT_NO_FATAL_FAILURE(MatchesReference(b, v, n));
   }
 }
 
@@ -130,7 +135,6 @@ TEST_F(Lines, MatchTheReferenceWherever) {
 TEST_F(Lines, OnScreenLinesOfEverySlopeMatchTheReference) {
   std::mt19937 rng(1224);
   GuardedBackBuffer b;
-  std::vector<uint8_t> expected(BackBufferBytes);
   const int edgeX[] = {0, 319}, edgeY[] = {0, 199};
   for (int n = 0; n < 4000; ++n) {
     int v[4] = {std::uniform_int_distribution<int>(0, 319)(rng),
@@ -139,12 +143,7 @@ TEST_F(Lines, OnScreenLinesOfEverySlopeMatchTheReference) {
                 std::uniform_int_distribution<int>(0, 199)(rng)};
     if (n % 4 == 1) v[0] = edgeX[n / 4 % 2], v[1] = edgeY[n / 8 % 2];
     if (n % 4 == 2) v[2] = edgeX[n / 4 % 2], v[3] = edgeY[n / 8 % 2];
-    Draw(b, v[0], v[1], v[2], v[3]);
-    ASSERT_TRUE(b.Intact()) << "line " << n;
-    std::fill(expected.begin(), expected.end(), 0);
-    ref::Line(expected.data(), v[0], v[1], v[2], v[3], 9);
-    ASSERT_EQ(std::memcmp(expected.data(), b.Pixels(), BackBufferBytes), 0)
-        << "line " << n << ": " << v[0] << "," << v[1] << " to " << v[2] << "," << v[3];
+    ASSERT_NO_FATAL_FAILURE(MatchesReference(b, v, n));
   }
 }
 

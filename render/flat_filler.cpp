@@ -19,18 +19,36 @@ using namespace raster;
 
 namespace {
 
-// Sets the first `count` (0..16) of the 16 bytes from `p` to the byte
-// repeated in `pattern`: the 16 bytes are read, merged under a byte mask and
-// written back as two 8-byte words, so the bytes past the span keep what
-// they held.
-inline void MergeSpan(uint8_t* p, int count, uint64_t pattern) {
-  uint64_t mask[2], word[2];
-  std::memcpy(mask, LaneMask + 16 - count, 16);
+// Sets the bytes of the 16 from `p` whose `mask` byte is set (the first n
+// of them, for a mask taken from LaneMask) to the colour: the 16 bytes are
+// read, merged under the mask and written back, so the bytes past the span
+// keep what they held. In an SSE2 register on x86-64, as two 8-byte words
+// elsewhere.
+#if MV_RENDER_X86
+struct SpanColour {
+  __m128i Lanes;
+  explicit SpanColour(uint8_t colour) : Lanes(_mm_set1_epi8(static_cast<char>(colour))) {}
+};
+inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_or_si128(_mm_and_si128(m, colour.Lanes), _mm_andnot_si128(m, old)));
+}
+#else
+struct SpanColour {
+  uint64_t Pattern;
+  explicit SpanColour(uint8_t colour) : Pattern(0x0101010101010101ull * colour) {}
+};
+inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
+  uint64_t m[2], word[2];
+  std::memcpy(m, mask, 16);
   std::memcpy(word, p, 16);
-  word[0] = (word[0] & ~mask[0]) | (pattern & mask[0]);
-  word[1] = (word[1] & ~mask[1]) | (pattern & mask[1]);
+  word[0] = (word[0] & ~m[0]) | (colour.Pattern & m[0]);
+  word[1] = (word[1] & ~m[1]) | (colour.Pattern & m[1]);
   std::memcpy(p, word, 16);
 }
+#endif
 
 // Fills `count` bytes from `p` with `colour`. A span shorter than 16 bytes
 // with 16 bytes of room from its start is merged (MergeSpan), without a
@@ -40,7 +58,7 @@ inline void MergeSpan(uint8_t* p, int count, uint64_t pattern) {
 inline void FillSpan(uint8_t* p, int count, uint8_t colour, bool room) {
   const uint64_t pattern = 0x0101010101010101ull * colour;
   if (count < 16 && room) {
-    MergeSpan(p, count, pattern);
+    MergeSpan(p, LaneMask + 16 - count, SpanColour(colour));
     return;
   }
   if (count >= 16) {
@@ -141,29 +159,6 @@ inline bool NarrowOnScreen(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16
   return (in(x1, Width) & in(x2, Width) & in(x3, Width) & in(y1, Height) & in(y2, Height) &
           in(y3, Height) & static_cast<unsigned>(most - least <= NarrowSpread)) != 0;
 }
-
-// The colour for MergeSpan's 16 bytes: in an SSE2 register on x86-64, in
-// an 8-byte word elsewhere. `mask` points at the 16 mask bytes.
-#if MV_RENDER_X86
-struct SpanColour {
-  __m128i Lanes;
-  explicit SpanColour(uint8_t colour) : Lanes(_mm_set1_epi8(static_cast<char>(colour))) {}
-};
-inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
-  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                   _mm_or_si128(_mm_and_si128(m, colour.Lanes), _mm_andnot_si128(m, old)));
-}
-#else
-struct SpanColour {
-  uint64_t Pattern;
-  explicit SpanColour(uint8_t colour) : Pattern(0x0101010101010101ull * colour) {}
-};
-inline void MergeSpan(uint8_t* p, const uint8_t* mask, const SpanColour& colour) {
-  MergeSpan(p, static_cast<int>(LaneMask + 16 - mask), colour.Pattern);
-}
-#endif
 
 // Rows of a narrow triangle from `row` down, edge positions as whole
 // numbers (they never wrap, see InsideColumns). Every row is one MergeSpan

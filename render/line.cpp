@@ -80,11 +80,13 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const uint8_t c = static_cast<uint8_t>(colour);
   const int dx = std::abs(static_cast<int>(x2) - x1);
   const int dy = std::abs(static_cast<int>(y2) - y1);
+  // Both ends on the screen: the walk without a test per pixel.
+  const bool inside = OnScreen(x1, y1) && OnScreen(x2, y2);
   if (dx >= dy) {
     // x-major, from the left end.
     int xs = x1 < x2 ? x1 : x2, ys = x1 < x2 ? y1 : y2, ye = x1 < x2 ? y2 : y1;
     int direction = ys < ye ? 1 : -1;
-    if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    if (inside) {
       WalkInside(buffer + ys * Width + xs, dx, dy, 1, direction * Width, c);
       return;
     }
@@ -98,7 +100,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // y-major, from the top end.
     int ys = y1 < y2 ? y1 : y2, xs = y1 < y2 ? x1 : x2, xe = y1 < y2 ? x2 : x1;
     int direction = xs < xe ? 1 : -1;
-    if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    if (inside) {
       WalkInside(buffer + ys * Width + xs, dy, dx, Width, direction, c);
       return;
     }

@@ -79,6 +79,8 @@ find_window() {
 keys() { xdotool key --delay "${DELAY:-60}" "$@" 2>/dev/null; }
 
 # finish SECONDS: waits for the game to end; sets $code (999 when it did not).
+# SECONDS only bounds a hang: the game ends in well under a second when all
+# is well, but a machine busy with other work can hold it up for seconds.
 finish() {
   code=999
   for _ in $(seq $(($1 * 10))); do
@@ -181,7 +183,7 @@ for writer in none idle; do
     holder=$!
   fi
   start
-  finish 5
+  finish 10
   expect_code 103
   [ "$(head -n 1 "$run/stderr")" = "Runtime error 103: file not open (morvelin.dat)" ] ||
     fail "the report line is not the first line on stderr"
@@ -268,7 +270,7 @@ for stop in none TERM close; do
       close) "$build/tests/x11_close_window" "$window" 2>/dev/null ;;
     esac
   fi
-  finish 3
+  finish 10
   expect_code 1
   expect_stderr "MIDAS Error: Unable to open file"
   expect_no_closing_screen
@@ -300,12 +302,12 @@ else
   find_window || fail "no title screen"
   address_space=$(awk '/^VmSize:/ { print $2 }' "/proc/$game/status")
   kill -TERM "$game"
-  finish 5
+  finish 10
   if [ -n "$address_space" ]; then
     VMLIMIT=$((address_space + 16384)) start
     find_window || fail "no title screen under the memory limit"
     keys Return
-    finish 10
+    finish 20
     expect_code 1
     expect_stderr "MIDAS Error: Not enough memory"
     expect_no_closing_screen
@@ -344,7 +346,7 @@ for closed in stdin-stderr stdout-stderr; do
     sleep 1
     kill -0 "$game" 2>/dev/null || fail "the game ended by itself"
     kill -TERM "$game"
-    finish 5
+    finish 10
     expect_code 0
     [ "$closed" = stdin-stderr ] && expect_closing_screen
   done
@@ -407,7 +409,7 @@ for signal in INT TERM HUP QUIT; do
   # all any program can get; a slow start under a sanitizer showed it).
   catching "$signal" || fail "the game never installed its handler for SIG$signal"
   kill -s "$signal" "$game"
-  finish 3
+  finish 10
   expect_code 0
   expect_closing_screen
 
@@ -415,7 +417,7 @@ for signal in INT TERM HUP QUIT; do
   start
   find_window || fail "no title screen"
   kill -s "$signal" "$game"
-  finish 2
+  finish 10
   expect_code 0
   expect_closing_screen
 
@@ -425,7 +427,7 @@ for signal in INT TERM HUP QUIT; do
   keys Return
   sleep 1
   kill -s "$signal" "$game"
-  finish 2
+  finish 10
   expect_code 0
   expect_closing_screen
   grep -qx "You scored 0" "$run/stdout" || fail "wrong score"
@@ -442,7 +444,7 @@ for _ in $(seq 300); do flood+=(Left Right Up a b space F1 F3 Home Left); done
 DELAY=0 keys "${flood[@]}"
 kill -0 "$game" 2>/dev/null || fail "the game ended during the flood"
 kill -s TERM "$game"
-finish 3
+finish 10
 expect_code 0
 expect_closing_screen
 

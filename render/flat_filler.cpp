@@ -193,63 +193,28 @@ constexpr NarrowStepTable MakeNarrowSteps() {
 }
 constexpr NarrowStepTable NarrowSteps = MakeNarrowSteps();
 
-inline int32_t NarrowStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
+inline int16_t NarrowStep(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
   return NarrowSteps.Step[yb - ya][xb - xa + NarrowSpread];
 }
 
-// A narrow triangle on the screen: the corners sorted by row as
-// FillFlatTriangle sorts them, then the parts as FillSorted has them,
-// without the clip.
-void FillNarrow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                uint8_t colourByte) {
-  SortCorners(x1, y1, x2, y2, x3, y3);
-
-  const SpanColour colour(colourByte);
-  uint8_t* row = Display.BackBuffer + y1 * Width;
-  const int32_t top = EdgePosition(x1);
-  const int32_t s13 = NarrowStep(x1, y1, x3, y3);
-  if (y1 < y2) {
-    const int32_t upperRows = y2 - y1;
-    const int32_t s12 = NarrowStep(x1, y1, x2, y2);
-    const bool longEdgeLeft = s13 < s12;
-    FillNarrowRows(row, upperRows, top, top, longEdgeLeft ? s13 : s12, longEdgeLeft ? s12 : s13,
-                   colour);
-    const int32_t lowerRows = y3 - y2;
-    if (lowerRows == 0) return;
-    const int32_t longPos = top + upperRows * s13;
-    const int32_t middle = EdgePosition(x2);
-    const int32_t s23 = NarrowStep(x2, y2, x3, y3);
-    row += upperRows * Width;
-    if (longEdgeLeft)
-      FillNarrowRows(row, lowerRows, longPos, middle, s13, s23, colour);
-    else
-      FillNarrowRows(row, lowerRows, middle, longPos, s23, s13, colour);
-    return;
-  }
-  // Flat top.
-  const int32_t rows = y3 - y1;
-  const int32_t second = EdgePosition(x2);
-  const int32_t s23 = NarrowStep(x2, y2, x3, y3);
-  if (x2 > x1)
-    FillNarrowRows(row, rows, top, second, s13, s23, colour);
-  else
-    FillNarrowRows(row, rows, second, top, s23, s13, colour);
-}
-
-// The triangle from its corners sorted by row.
-template <bool Clip>
-void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                uint8_t colour) {
+// The parts of a triangle whose corners are sorted by row, each handed to
+// `part`(y, rows, left, right, leftStep, rightStep): its first row, its
+// row count, and its edges' positions at that row and their steps, where
+// `step`(xa, ya, xb, yb) is the step of the edge from corner a down to b.
+// A part cut off at the bottom of the screen leaves nothing for the part
+// below it to draw, so the lower part's long-edge position can be taken
+// straight from the upper part's row count.
+template <typename Step, typename Part>
+inline void EachPart(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                     Step step, Part part) {
   if (y1 < y2) {
     // Pointed top: both edges leave vertex 1.
     const int32_t upperRows = y2 - y1;
     const uint16_t top = EdgePosition(x1);
-    const int16_t s12 = EdgeStep(x1, y1, x2, y2);
-    const int16_t s13 = EdgeStep(x1, y1, x3, y3);
+    const int16_t s12 = step(x1, y1, x2, y2);
+    const int16_t s13 = step(x1, y1, x3, y3);
     const bool longEdgeLeft = s13 < s12;
-    const int16_t leftStep = longEdgeLeft ? s13 : s12;
-    const int16_t rightStep = longEdgeLeft ? s12 : s13;
-    FillPart<Clip>(y1, upperRows, top, top, leftStep, rightStep, colour);
+    part(y1, upperRows, top, top, longEdgeLeft ? s13 : s12, longEdgeLeft ? s12 : s13);
 
     // Lower part: the side that carried edge 1->2 turns onto edge 2->3;
     // the long edge goes on from where the upper part's rows took it.
@@ -257,11 +222,11 @@ void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int1
     if (lowerRows == 0) return;
     const uint16_t longPos = AdvancePosition(top, upperRows, s13);
     const uint16_t middle = EdgePosition(x2);
-    const int16_t s23 = EdgeStep(x2, y2, x3, y3);
+    const int16_t s23 = step(x2, y2, x3, y3);
     if (longEdgeLeft)
-      FillPart<Clip>(y2, lowerRows, longPos, middle, s13, s23, colour);
+      part(y2, lowerRows, longPos, middle, s13, s23);
     else
-      FillPart<Clip>(y2, lowerRows, middle, longPos, s23, s13, colour);
+      part(y2, lowerRows, middle, longPos, s23, s13);
     return;
   }
 
@@ -269,19 +234,41 @@ void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int1
   const int32_t rows = y3 - y1;
   if (rows <= 0) return;
   if (x2 > x1)
-    FillPart<Clip>(y1, rows, EdgePosition(x1), EdgePosition(x2), EdgeStep(x1, y1, x3, y3),
-                   EdgeStep(x2, y2, x3, y3), colour);
+    part(y1, rows, EdgePosition(x1), EdgePosition(x2), step(x1, y1, x3, y3), step(x2, y2, x3, y3));
   else
-    FillPart<Clip>(y1, rows, EdgePosition(x2), EdgePosition(x1), EdgeStep(x2, y2, x3, y3),
-                   EdgeStep(x1, y1, x3, y3), colour);
+    part(y1, rows, EdgePosition(x2), EdgePosition(x1), step(x2, y2, x3, y3), step(x1, y1, x3, y3));
 }
 
-// Any other triangle: the corners sorted and the edges set up in locals,
-// each row clipped unless InsideColumns shows the clip changes nothing. A
-// part cut off at the bottom of the screen leaves nothing for the part
-// below it to draw, so the lower part's long-edge position can be taken
-// straight from the upper part's row count. Kept out of line, so that the
-// narrow path's registers are not spent on it.
+// A narrow triangle on the screen: the corners sorted by row as
+// FillFlatTriangle sorts them, each part's rows without the clip. Its
+// positions never wrap, so they pass to FillNarrowRows as whole numbers.
+void FillNarrow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                uint8_t colourByte) {
+  SortCorners(x1, y1, x2, y2, x3, y3);
+  const SpanColour colour(colourByte);
+  EachPart(x1, y1, x2, y2, x3, y3, NarrowStep,
+           [colour](int32_t y, int32_t rows, uint16_t left, uint16_t right, int16_t leftStep,
+                    int16_t rightStep) {
+             FillNarrowRows(Display.BackBuffer + y * Width, rows, left, right, leftStep, rightStep,
+                            colour);
+           });
+}
+
+// The triangle from its corners sorted by row, each part's rows clipped
+// unless Clip is false (see InsideColumns).
+template <bool Clip>
+void FillSorted(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                uint8_t colour) {
+  EachPart(x1, y1, x2, y2, x3, y3, EdgeStep,
+           [colour](int32_t y, int32_t rows, uint16_t left, uint16_t right, int16_t leftStep,
+                    int16_t rightStep) {
+             FillPart<Clip>(y, rows, left, right, leftStep, rightStep, colour);
+           });
+}
+
+// Any other triangle: the corners sorted, each row clipped unless
+// InsideColumns shows the clip changes nothing. Kept out of line, so that
+// the narrow path's registers are not spent on it.
 [[gnu::noinline]] void FillGeneral(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                                    int16_t y3, uint8_t colour) {
   if (OffScreen(x1, y1, x2, y2, x3, y3)) return;

@@ -1,12 +1,12 @@
 // The rotation and the projection of the vertices in AVX2, eight vertices
-// at a time. The three
-// coordinates of eight vertices, 48 bytes, are sorted into one register each
-// by byte shuffles; pmulhw gives the upper 16 bits of each signed 16 x 16
-// product, floor(p / 65536), exactly H; the sums wrap in 16-bit lanes and
-// psraw shifts arithmetically, so every lane is the rule's result. The
-// results are shuffled back into x, y, z order. The projection divides in
-// double precision, four lanes at a time (see TruncatedQuotients). This
-// file is compiled for AVX2; it runs only where the processor has it.
+// at a time. The three coordinates of eight vertices, 48 bytes, are sorted
+// into one register each by byte shuffles; pmulhw gives the upper 16 bits
+// of each signed 16 x 16 product, floor(p / 65536), exactly H; the sums
+// wrap in 16-bit lanes and psraw shifts arithmetically, so every lane is
+// the rule's result. The results are shuffled back into x, y, z order. The
+// projection divides in double precision, four lanes at a time (see
+// TruncatedQuotients). This file is compiled for AVX2; it runs only where
+// the processor has it.
 #include "render/raster.h"
 #include "render/render.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "game/recording.h"
+#include "keeping/recording.h"
 #include "tests/game_fixtures.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "bench/yardstick.h"
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 

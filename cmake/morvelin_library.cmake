@@ -1,23 +1,13 @@
-# morvelin_library(<target> [OBJECT] [PREFIXES <prefix>...] [LINKS <libraries>...])
+# morvelin_library(<target> [OBJECT] [LINKS <libraries>...])
 #
-# One folder's library. Without PREFIX it takes every .cpp file of the folder
-# except the real platform's (sdl_*, xmp_*), the scripted platform's
-# (scripted_*) and program entry points (*_main.cpp); with PREFIXES only the
-# files named <prefix>_*.cpp. OBJECT makes an object library, so that a
-# program linking it always has those objects on its link line ahead of the
-# static libraries that call into them.
+# One folder's library: every .cpp file of the folder except program entry
+# points (*_main.cpp). OBJECT makes an object library, so that a program
+# linking it always has those objects on its link line ahead of the static
+# libraries that call into them (the backends are linked that way).
 function(morvelin_library target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "OBJECT" "" "PREFIXES;LINKS")
-  if(ARG_PREFIXES)
-    set(sources "")
-    foreach(prefix ${ARG_PREFIXES})
-      file(GLOB matched CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}_*.cpp)
-      list(APPEND sources ${matched})
-    endforeach()
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX ".*/((sdl|xmp|scripted)_[^/]*|[^/]*_main)\\.cpp$")
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "OBJECT" "" "LINKS")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX ".*/[^/]*_main\\.cpp$")
   if(ARG_OBJECT)
     add_library(${target} OBJECT ${sources})
   else()

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/recording.h"
+#include "keeping/recording.h"
 #include "render/render.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // One whole game: spawn, keys, gravity under the retrace clock, settling,
 // row clearing and the score.
 #include "game/game.h"
-#include "game/recording.h"
+#include "keeping/recording.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/recording.h"
+#include "keeping/recording.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Keeping games: the recording and the best table written when a game ends,
 // read for --best and --playback, and the playback itself.
-#include "game/keeping.h"
+#include "keeping/keeping.h"
 
 #include <sys/stat.h>
 
@@ -17,11 +17,11 @@
 #include <thread>
 
 #include "game/game.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/settings.h"
+#include "port/atomic_file.h"
+#include "port/folders.h"
+#include "port/options.h"
+#include "port/settings.h"
 #include "sound/sound.h"
 
 KeepingState Keeping;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/recording.h"
+#include "keeping/recording.h"
 
 // A recording that did not play out as it was recorded ends the program
 // with this code, after the closing screen.

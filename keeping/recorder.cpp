@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "game/recording.h"
+#include "keeping/recording.h"
 #include "platform/platform.h"
 
 const GameLoopHooks* LoopHooks = nullptr;

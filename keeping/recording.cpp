@@ -1,5 +1,5 @@
 // The recording file: its text, and a strict reader of it.
-#include "game/recording.h"
+#include "keeping/recording.h"
 
 #include <charconv>
 #include <string>

@@ -5,10 +5,10 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
-#include "game/keeping.h"
-#include "platform/options.h"
+#include "keeping/keeping.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
+#include "port/options.h"
 #include "render/render.h"
 #include "sound/sound.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/game.h"
 #include "platform/runtime_error.h"
-#include "platform/startup.h"
+#include "port/startup.h"
 
 int main(int argc, char** argv) {
   // Memory that cannot be had, wherever the program asked for it, ends the

@@ -5,8 +5,8 @@
 // timer.
 //
 // Two implementations exist and a program links exactly one of them: the
-// real one on SDL2 and libxmp (platform/sdl_*.cpp, platform/xmp_*.cpp) and the
-// scripted one used by tests and tools (platform/scripted_*.cpp).
+// real one on SDL2 and libxmp (sdl/) and the
+// scripted one used by tests and tools (scripted/).
 #pragma once
 
 #include <cstddef>

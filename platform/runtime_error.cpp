@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_lookup.h"
 #include "platform/platform.h"
+#include "port/file_lookup.h"
 
 const char* RunTimeErrorText(int code) {
   switch (code) {

@@ -1,4 +1,4 @@
-#include "platform/file_lookup.h"
+#include "port/file_lookup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,8 +163,8 @@ void WritePlacesLooked(const char* name) {
     // A relative path is shown as the absolute one it stood for.
     std::string shown = place.Path;
     if (!shown.empty() && shown[0] != '/' && !cwd.empty()) shown = Join(cwd, shown.c_str());
-    std::string line = "morvelin: looked for " + shown + " (" + place.What +
-                       "): " + ReasonText(miss->Errors[i]);
+    std::string line =
+        "morvelin: looked for " + shown + " (" + place.What + "): " + ReasonText(miss->Errors[i]);
     PlatformWriteError(line.c_str());
   }
 }

@@ -22,7 +22,7 @@ struct CommandLineState {
   std::string DataFile;       // empty: the usual morvelin.dat
   std::string ModuleFile;     // empty: the usual morvelin.mod
   bool NoTextScreen = false;
-  std::string SettingsFile;  // empty: the usual place (platform/folders.h)
+  std::string SettingsFile;  // empty: the usual place (port/folders.h)
   std::string ConfigDir;     // empty: the usual config folder
   std::string DataDir;       // empty: the usual data folder
   std::string RecordFile;    // --record: where this game's recording goes

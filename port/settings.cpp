@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "port/settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/atomic_file.h"
 #include "platform/platform.h"
+#include "port/atomic_file.h"
 
 SettingsState Settings;
 SettingsFileState SettingsFile;

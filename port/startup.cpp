@@ -1,11 +1,11 @@
-#include "platform/startup.h"
+#include "port/startup.h"
 
 #include "morvelin_version.h"
-#include "platform/file_lookup.h"
-#include "platform/folders.h"
-#include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/settings.h"
+#include "port/file_lookup.h"
+#include "port/folders.h"
+#include "port/options.h"
+#include "port/settings.h"
 
 std::string VersionText() {
   return std::string("Morvelin ") + MorvelinVersion + "\n" + PlatformLibraryVersions() + "\n";

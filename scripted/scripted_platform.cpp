@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/runtime_error.h"
-#include "platform/scripted.h"
+#include "scripted/scripted.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Key and controller bindings: the tables of names and the settings parser.
-#include "platform/sdl_bindings.h"
+#include "sdl/sdl_bindings.h"
 
 #include <algorithm>
 #include <cstring>

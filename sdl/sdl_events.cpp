@@ -9,13 +9,13 @@
 
 #include "platform/pause.h"
 #include "platform/platform.h"
-#include "platform/sdl_input.h"
-#include "platform/sdl_platform.h"
-#include "platform/sdl_screenshot.h"
-#include "platform/sdl_settings.h"
-#include "platform/settings.h"
-#include "platform/startup.h"
 #include "platform/text_screen.h"
+#include "port/settings.h"
+#include "port/startup.h"
+#include "sdl/sdl_input.h"
+#include "sdl/sdl_platform.h"
+#include "sdl/sdl_screenshot.h"
+#include "sdl/sdl_settings.h"
 
 namespace {
 

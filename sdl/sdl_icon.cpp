@@ -8,7 +8,7 @@
 
 #include "morvelin_icon.h"
 #include "morvelin_paths.h"
-#include "platform/sdl_platform.h"
+#include "sdl/sdl_platform.h"
 
 void SdlSetDesktopClass() {
   // SDL reads these from the environment when its video starts; a value the

@@ -1,13 +1,13 @@
 // The real platform's keyboard and controllers: SDL events into the key
 // buffer, KeyWaiting and ReadKeyCode.
-#include "platform/sdl_input.h"
+#include "sdl/sdl_input.h"
 
 #include <SDL.h>
 
 #include "platform/cp437.h"
 #include "platform/platform.h"
-#include "platform/sdl_bindings.h"
-#include "platform/sdl_platform.h"
+#include "sdl/sdl_bindings.h"
+#include "sdl/sdl_platform.h"
 
 // ---------------------------------------------------------------- mapping
 

@@ -58,7 +58,7 @@ constexpr int StickRelease = 8000;
 // after its key-down (keypad + types "+"), is dropped as well.
 InputAction MapSdlEvent(const SDL_Event& event, StickState& stick);
 
-// The input side of the event pump (platform/sdl_events.cpp): controllers
+// The input side of the event pump (sdl/sdl_events.cpp): controllers
 // come and go, and every other event is mapped. The keys are queued unless
 // `deliver` is false (while paused, keys never reach the game).
 InputAction SdlInputEvent(const SDL_Event& event, bool deliver);

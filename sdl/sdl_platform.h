@@ -1,4 +1,4 @@
-// The pieces of the real platform (platform/sdl_*.cpp) that call each other:
+// The pieces of the real platform (sdl/) that call each other:
 // the event pump (sdl_events.cpp), the one place that takes SDL's events and
 // hands each to the side it concerns: the video side (sdl_video.cpp), the
 // input side (sdl_input.cpp: keys and controllers into the key buffer) and
@@ -30,7 +30,7 @@ constexpr int NoDisplayExitCode = 2;
 constexpr int DisplayLostExitCode = 3;
 
 // In an AddressSanitizer build: keeps every library loaded so far from
-// being unloaded (platform/sdl_sanitizer.cpp); nothing otherwise.
+// being unloaded (sdl/sdl_sanitizer.cpp); nothing otherwise.
 void SdlKeepLibrariesLoaded();
 
 // ---------------------------------------------------------------- X11 display

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/file_lookup.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
-#include "platform/sdl_platform.h"
-#include "platform/settings.h"
 #include "platform/shutdown.h"
+#include "port/file_lookup.h"
+#include "port/settings.h"
+#include "sdl/sdl_platform.h"
 
 // ---------------------------------------------------------------- standard descriptors
 

@@ -6,7 +6,7 @@
 // even name it. So once the window is open every loaded library is kept
 // loaded, and those libraries' own allocations are not reported. Nothing of
 // this exists in a normal build.
-#include "platform/sdl_platform.h"
+#include "sdl/sdl_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVELIN_ASAN 1

@@ -1,5 +1,5 @@
 // Screenshots as indexed PNG files, through libpng.
-#include "platform/sdl_screenshot.h"
+#include "sdl/sdl_screenshot.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
+#include "port/atomic_file.h"
+#include "port/folders.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 

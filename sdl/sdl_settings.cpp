@@ -1,6 +1,6 @@
 // The real platform's settings: their rows in the settings file, and what
 // the platform takes from them once the file has been read.
-#include "platform/sdl_settings.h"
+#include "sdl/sdl_settings.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/folders.h"
-#include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
-#include "platform/settings.h"
-#include "platform/startup.h"
+#include "port/folders.h"
+#include "port/options.h"
+#include "port/settings.h"
+#include "port/startup.h"
+#include "sdl/sdl_platform.h"
 
 SdlSettingsState SdlSettings;
 

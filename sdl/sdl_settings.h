@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sdl_bindings.h"
+#include "sdl/sdl_bindings.h"
 
 struct SdlSettingsState {
   bool IntegerScaling = false;

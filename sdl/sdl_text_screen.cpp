@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
-#include "platform/startup.h"
 #include "platform/text_screen.h"
+#include "port/startup.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 

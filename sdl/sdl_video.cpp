@@ -27,8 +27,8 @@
 #include "platform/present_pacer.h"
 #include "platform/retrace_clock.h"
 #include "platform/screen_fit.h"
-#include "platform/sdl_platform.h"
 #include "platform/surface_scaler.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 

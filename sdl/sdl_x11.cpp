@@ -24,8 +24,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
 #include "platform/shutdown.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 

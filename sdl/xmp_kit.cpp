@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_lookup.h"
-#include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/retrace_clock.h"
 #include "platform/shutdown.h"
+#include "port/file_lookup.h"
+#include "port/options.h"
 
 struct KitModule {
   std::vector<uint8_t> Image;  // the file, kept while libxmp holds the module

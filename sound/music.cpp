@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "platform/file_lookup.h"
+#include "port/file_lookup.h"
 #include "sound/sound.h"
 
 SoundState Sound;

@@ -5,7 +5,7 @@
 
 #include "data/game_state.h"
 #include "game/game.h"
-#include "platform/scripted.h"
+#include "scripted/scripted.h"
 #include "render/render.h"
 #include "sound/sound.h"
 

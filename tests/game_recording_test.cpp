@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "game/keeping.h"
-#include "game/recording.h"
-#include "platform/folders.h"
-#include "platform/options.h"
-#include "platform/settings.h"
+#include "keeping/keeping.h"
+#include "keeping/recording.h"
+#include "port/folders.h"
+#include "port/options.h"
+#include "port/settings.h"
 #include "tests/game_fixtures.h"
 
 namespace {

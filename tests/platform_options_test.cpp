@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "port/options.h"
 
 namespace {
 

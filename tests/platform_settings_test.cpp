@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/options.h"
-#include "platform/scripted.h"
-#include "platform/settings.h"
-#include "platform/startup.h"
+#include "port/atomic_file.h"
+#include "port/folders.h"
+#include "port/options.h"
+#include "scripted/scripted.h"
+#include "port/settings.h"
+#include "port/startup.h"
 
 namespace {
 

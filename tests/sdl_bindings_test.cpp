@@ -1,7 +1,7 @@
 // Bindings from settings lines: the defaults are today's keys, names are key
 // places unless a character is named, a bad line keeps its default, and a key
 // named for two actions stays with the first.
-#include "platform/sdl_bindings.h"
+#include "sdl/sdl_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl_settings.h"
-#include "platform/settings.h"
+#include "sdl/sdl_settings.h"
+#include "port/settings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/key_buffer.h"
-#include "platform/sdl_bindings.h"
-#include "platform/sdl_input.h"
+#include "sdl/sdl_bindings.h"
+#include "sdl/sdl_input.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // stop signals and QuitRequest, no display at all, and the window on SDL's
 // dummy video driver (palette writes shown at once, letterbox, keys from
 // real SDL events through the 16-key buffer).
-#include "platform/sdl_platform.h"
+#include "sdl/sdl_platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_lookup.h"
-#include "platform/options.h"
+#include "port/file_lookup.h"
+#include "port/options.h"
 #include "platform/platform.h"
 #include "platform/text_screen.h"
 

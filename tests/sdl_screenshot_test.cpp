@@ -1,7 +1,7 @@
 // Screenshots: an indexed PNG that keeps every palette index and shows each
 // 6-bit register the way the display does; named by the time, never over an
 // older file; a folder that cannot be made is one line, not a stop.
-#include "platform/sdl_screenshot.h"
+#include "sdl/sdl_screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

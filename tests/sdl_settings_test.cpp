@@ -1,16 +1,16 @@
 // The real platform's display settings: what the settings file and the
 // command line give the video side before the window opens.
-#include "platform/sdl_settings.h"
+#include "sdl/sdl_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "port/options.h"
 #include "platform/platform.h"
-#include "platform/sdl_platform.h"
-#include "platform/settings.h"
+#include "sdl/sdl_platform.h"
+#include "port/settings.h"
 
 namespace {
 

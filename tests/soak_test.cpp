@@ -14,7 +14,7 @@
 #include <new>
 #include <random>
 
-#include "platform/options.h"
+#include "port/options.h"
 #include "tests/fixtures.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/data.h"
-#include "tools/piece_sets.h"
+#include "tools/assets/piece_sets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "tools/art.h"
+#include "tools/assets/art.h"
 
 namespace art {
 

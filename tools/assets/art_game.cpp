@@ -3,7 +3,7 @@
 // the "LINES" box the score is drawn in.
 #include <cmath>
 
-#include "tools/art_screens.h"
+#include "tools/assets/art_screens.h"
 
 namespace art {
 

@@ -1,5 +1,5 @@
 // The colours both screens of the data file share.
-#include "tools/art_screens.h"
+#include "tools/assets/art_screens.h"
 
 namespace art {
 

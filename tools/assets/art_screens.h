@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/display.h"
-#include "tools/art.h"
+#include "tools/assets/art.h"
 
 namespace art {
 

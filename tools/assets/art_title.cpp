@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/art_screens.h"
+#include "tools/assets/art_screens.h"
 
 namespace art {
 

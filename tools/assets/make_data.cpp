@@ -13,9 +13,9 @@
 
 #include "data/data.h"
 #include "display/display.h"
-#include "platform/scripted.h"
-#include "tools/art_screens.h"
-#include "tools/piece_sets.h"
+#include "scripted/scripted.h"
+#include "tools/assets/art_screens.h"
+#include "tools/assets/piece_sets.h"
 
 namespace {
 

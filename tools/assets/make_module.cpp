@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "tools/music.h"
+#include "tools/assets/music.h"
 
 const std::array<uint16_t, ModNoteCount> ModPeriods = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  // C-1 .. B-1

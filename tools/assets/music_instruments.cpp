@@ -10,7 +10,7 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/music.h"
+#include "tools/assets/music.h"
 
 namespace {
 

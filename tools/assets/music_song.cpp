@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/music.h"
+#include "tools/assets/music.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real game in an X server of its
 # own: the title screen, the title after F1 and F2, and a game in progress.
-# Usage: tools/make_screenshots.sh [BUILD_DIR] [OUT_DIR]
+# Usage: tools/dev/make_screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 out="${2:-$source_dir/docs}"
 mkdir -p "$out"

@@ -6,7 +6,7 @@
 # the frames shown (frames a second, and the 99th percentile and longest
 # interval between two of them).
 #
-#   tools/measure_play.sh [build directory] [seconds of play]
+#   tools/dev/measure_play.sh [build directory] [seconds of play]
 #
 # The build directory (default: build) holds the game, its data file and its
 # module. The game runs as a new player runs it: no settings file (a fresh

@@ -26,8 +26,8 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "platform/key_buffer.h"
-#include "platform/scripted.h"
 #include "render/render.h"
+#include "scripted/scripted.h"
 
 namespace {
 

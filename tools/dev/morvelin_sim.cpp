@@ -34,9 +34,9 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
-#include "game/recording.h"
-#include "platform/scripted.h"
+#include "keeping/recording.h"
 #include "render/render.h"
+#include "scripted/scripted.h"
 #include "sound/sound.h"
 
 namespace {

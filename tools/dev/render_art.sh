@@ -2,7 +2,7 @@
 # Renders the two screens of the data file to PNG, as the game shows them:
 # the title with "0" and "medium" (and "1" and "easy") drawn at their places,
 # the game picture with a score drawn in its box.
-#   tools/render_art.sh <build directory> <output directory>
+#   tools/dev/render_art.sh <build directory> <output directory>
 set -euo pipefail
 build=${1:?build directory}
 out=${2:?output directory}

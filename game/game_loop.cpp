@@ -3,16 +3,10 @@
 #include "game/game.h"
 #include "keeping/recording.h"
 #include "platform/platform.h"
+#include "platform/scan_codes.h"
 #include "render/render.h"
 
 namespace {
-
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeyExtended = 0;
-constexpr uint8_t ScanLeft = 75;
-constexpr uint8_t ScanRight = 77;
-constexpr uint8_t ScanUp = 72;
-constexpr uint8_t ScanDown = 80;
 
 // A piece that settles with its anchor above this row ends the game.
 constexpr int16_t LowestEndingRow = 4;
@@ -34,22 +28,22 @@ void HandleKeys(bool& gameOver) {
   if (!TurnKeyWaiting()) return;
   const FallingPieceState piece = Game.FallingPiece;
   const uint8_t key = TurnReadKeyCode(false);
-  if (key == KeyEscape) {
+  if (key == CharCode::Escape) {
     // The piece stays in play until the next gravity step.
     gameOver = true;
-  } else if (key == KeyExtended) {
+  } else if (key == ExtendedKeyCode) {
     switch (TurnReadKeyCode(false)) {
-      case ScanLeft:
+      case ScanCode::Left:
         MovePiece(true, static_cast<int16_t>(piece.Column - 1), piece.Row, piece.Rotation);
         break;
-      case ScanRight:
+      case ScanCode::Right:
         MovePiece(true, static_cast<int16_t>(piece.Column + 1), piece.Row, piece.Rotation);
         break;
-      case ScanUp:
+      case ScanCode::Up:
         MovePiece(true, piece.Column, piece.Row,
                   static_cast<int16_t>(piece.Rotation == 3 ? 0 : piece.Rotation + 1));
         break;
-      case ScanDown:
+      case ScanCode::Down:
         MovePiece(true, piece.Column, static_cast<int16_t>(piece.Row + 1), piece.Rotation);
         break;
       default:

@@ -5,11 +5,14 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "platform/scan_codes.h"
 
 namespace {
 
-constexpr uint8_t KeyTogglePieceSet = 59;  // F1's scan code, also ";"
-constexpr uint8_t KeyStepSpeed = 60;       // F2's scan code, also "<"
+// The title screen compares codes without telling a scan code from a
+// character: F1 and ";" share 59, F2 and "<" share 60.
+constexpr uint8_t KeyTogglePieceSet = ScanCode::F1;
+constexpr uint8_t KeyStepSpeed = ScanCode::F2;
 
 struct SpeedChoice {
   const char* Word;
@@ -47,7 +50,7 @@ void RunTitleScreen() {
     // Nothing changes between keys, so the screen is drawn once per key.
     DrawTitleScreen(speedSetting);
     uint8_t key = ReadKeyCode();
-    if (key == 0) key = ReadKeyCode();
+    if (key == ExtendedKeyCode) key = ReadKeyCode();
     if (key == KeyTogglePieceSet) {
       Game.PieceSetChoice = static_cast<int16_t>(Game.PieceSetChoice ^ 1);
     } else if (key == KeyStepSpeed) {

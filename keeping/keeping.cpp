@@ -18,6 +18,7 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
+#include "platform/scan_codes.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"
 #include "port/options.h"
@@ -289,8 +290,8 @@ uint64_t PaceSoFar() {
 void TakePlayerKeys() {
   while (KeyWaiting()) {
     const uint8_t code = ReadKeyCode();
-    if (code == 27) throw QuitRequest{};
-    if (code == 0) ReadKeyCode();
+    if (code == CharCode::Escape) throw QuitRequest{};
+    if (code == ExtendedKeyCode) ReadKeyCode();
   }
 }
 

@@ -7,32 +7,7 @@
 
 #include <cstdint>
 
-// Scan codes of the extended keys the game and its title screen know.
-namespace ScanCode {
-constexpr uint8_t F1 = 59;
-constexpr uint8_t F2 = 60;
-constexpr uint8_t F10 = 68;
-constexpr uint8_t Home = 71;
-constexpr uint8_t Up = 72;
-constexpr uint8_t PageUp = 73;
-constexpr uint8_t Left = 75;
-constexpr uint8_t Right = 77;
-constexpr uint8_t End = 79;
-constexpr uint8_t Down = 80;
-constexpr uint8_t PageDown = 81;
-constexpr uint8_t Insert = 82;
-constexpr uint8_t Delete = 83;
-constexpr uint8_t F11 = 133;
-constexpr uint8_t F12 = 134;
-}  // namespace ScanCode
-
-// Character codes of the keys that give a character without being printable.
-namespace CharCode {
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t Tab = 9;
-constexpr uint8_t Enter = 13;
-constexpr uint8_t Escape = 27;
-}  // namespace CharCode
+#include "platform/scan_codes.h"
 
 // One key press: a character code, or the scan code of an extended key.
 struct KeyEntry {

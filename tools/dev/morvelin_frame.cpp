@@ -25,7 +25,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
-#include "platform/key_buffer.h"
+#include "platform/scan_codes.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
 

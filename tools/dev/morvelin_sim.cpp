@@ -35,6 +35,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "keeping/recording.h"
+#include "platform/scan_codes.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
 #include "sound/sound.h"
@@ -277,10 +278,10 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
   BeginMainSequence();
 
   InitGraphics();
-  if (options.Set == 1) ScriptedPushExtended(59);
+  if (options.Set == 1) ScriptedPushExtended(ScanCode::F1);
   const int speedSteps = options.Speed == "hard" ? 1 : options.Speed == "easy" ? 2 : 0;
-  for (int i = 0; i < speedSteps; ++i) ScriptedPushExtended(60);
-  ScriptedPushChar(13);
+  for (int i = 0; i < speedSteps; ++i) ScriptedPushExtended(ScanCode::F2);
+  ScriptedPushChar(CharCode::Enter);
   RunTitleScreen();
   SetUpGameScreen();
   Scripted().OnPresent = [&player] { player.AtPresent(); };

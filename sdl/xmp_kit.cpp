@@ -22,11 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/module_check.h"
 #include "platform/platform.h"
 #include "platform/retrace_clock.h"
 #include "platform/shutdown.h"
 #include "port/file_lookup.h"
 #include "port/options.h"
+#include "port/read_file.h"
 
 struct KitModule {
   std::vector<uint8_t> Image;  // the file, kept while libxmp holds the module
@@ -39,7 +41,6 @@ constexpr int kBufferFrames = 1024;  // 23 ms at 44100 Hz
 // The format name libxmp's ProTracker loader gives: the kit is a MOD player,
 // so modules that other loaders recognise (S3M, XM, IT, ...) are refused.
 constexpr const char* kProTrackerFormat = "Amiga Protracker/Compatible";
-constexpr long kLargestModule = 16L * 1024 * 1024;
 
 struct KitState {
   bool Open = false;
@@ -218,8 +219,8 @@ void EmergencyStop() {
 }
 
 // Reads the whole module file, looked up like the data file (only a regular
-// file is taken). The image is allocated once at the file's size; memory
-// that cannot be had is the kit's "Not enough memory".
+// file is taken, at most LargestGameFile of it); memory that cannot be had
+// is the kit's "Not enough memory".
 int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
   int fd = -1;
   try {
@@ -228,35 +229,18 @@ int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
     return KitErrorOutOfMemory;
   }
   if (fd < 0) return KitErrorOpenFile;
-  int result = KitOk;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && info.st_size > kLargestModule) {
-    close(fd);
-    return KitErrorInvalidModule;
-  }
-  try {
-    if (info.st_size > 0) image.reserve(static_cast<size_t>(info.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-      ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n > 0) {
-        if (static_cast<long>(image.size()) + n > kLargestModule) {
-          result = KitErrorInvalidModule;
-          break;
-        }
-        image.insert(image.end(), chunk, chunk + n);
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        result = KitErrorOpenFile;  // a directory, say: the kit cannot read it
-        break;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    result = KitErrorOutOfMemory;
-  }
+  const FileReadResult read = ReadWholeDescriptor(fd, LargestGameFile, image);
   close(fd);
-  return result;
+  switch (read.Status) {
+    case ReadStatus::Ok:
+      return KitOk;
+    case ReadStatus::TooLarge:
+      return KitErrorInvalidModule;
+    case ReadStatus::OutOfMemory:
+      return KitErrorOutOfMemory;
+    default:
+      return KitErrorOpenFile;  // a directory, say: the kit cannot read it
+  }
 }
 
 }  // namespace
@@ -293,7 +277,11 @@ int KitLoadModule(const char* name, KitModule** module) {
   xmp_test_info info{};
   if (result == KitOk) {
     long size = static_cast<long>(loaded->Image.size());
-    if (size == 0 || xmp_test_module_from_memory(loaded->Image.data(), size, &info) != 0 ||
+    // Only a file laid out as a 31-instrument ProTracker module reaches
+    // libxmp, whose probe then stops at its ProTracker loader: the other
+    // loaders' tests never read a file of the player's.
+    if (CheckProTrackerModule(loaded->Image.data(), loaded->Image.size()) != ModuleCheck::Ok ||
+        xmp_test_module_from_memory(loaded->Image.data(), size, &info) != 0 ||
         std::strcmp(info.type, kProTrackerFormat) != 0) {
       result = KitErrorInvalidModule;
     } else {

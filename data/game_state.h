@@ -32,7 +32,7 @@ struct GameState {
   uint8_t PieceSet[224] = {};
   FallingPieceState FallingPiece;
   int16_t PieceSetChoice = 0;  // 0: first piece set of the data file, else the second
-  int16_t DropInterval = 18;   // ticks per row of fall: 10 hard, 18 medium, 26 easy
+  int16_t DropInterval = 18;   // ticks per row of fall: a speed of game/game.h, medium here
   int32_t LinesCleared = 0;    // the score
 
   // Shared with the retrace callback, which runs on the timer's own thread.

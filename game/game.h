@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "data/game_state.h"
 
@@ -47,6 +48,53 @@ void RunGame();
 
 // The title screen: picks PieceSetChoice and DropInterval, ends black.
 void RunTitleScreen();
+
+// ---------------------------------------------------------------- speeds
+
+// The title screen's three speeds: the word it shows, the ticks per row of
+// fall, and the F2 presses that reach it from medium, where the title screen
+// starts (F2 steps medium, hard, easy, medium, ...).
+struct GameSpeed {
+  const char* Word;
+  int16_t DropInterval;
+  int16_t F2Presses;
+};
+constexpr GameSpeed GameSpeeds[] = {{"hard", 10, 1}, {"medium", 18, 0}, {"easy", 26, 2}};
+constexpr int SpeedCount = sizeof GameSpeeds / sizeof GameSpeeds[0];
+// The table runs from the fastest speed to the slowest.
+constexpr int16_t FastestDropInterval = GameSpeeds[0].DropInterval;
+constexpr int16_t SlowestDropInterval = GameSpeeds[SpeedCount - 1].DropInterval;
+
+// The speed with this interval, or with this word; null when none has it.
+constexpr const GameSpeed* SpeedOfInterval(int16_t dropInterval) {
+  for (const GameSpeed& speed : GameSpeeds)
+    if (speed.DropInterval == dropInterval) return &speed;
+  return nullptr;
+}
+constexpr const GameSpeed* SpeedOfWord(std::string_view word) {
+  for (const GameSpeed& speed : GameSpeeds)
+    if (word == speed.Word) return &speed;
+  return nullptr;
+}
+// The speed the title screen starts with, and the one an F2 press reaches.
+constexpr const GameSpeed& StartingSpeed() {
+  for (const GameSpeed& speed : GameSpeeds)
+    if (speed.F2Presses == 0) return speed;
+  return GameSpeeds[0];
+}
+constexpr const GameSpeed& SpeedAfterF2(const GameSpeed& from) {
+  for (const GameSpeed& speed : GameSpeeds)
+    if (speed.F2Presses == (from.F2Presses + 1) % SpeedCount) return speed;
+  return from;
+}
+// The speed's word, as the title screen shows it; "medium" for an interval
+// that is none of the three.
+constexpr const char* SpeedWord(int16_t dropInterval) {
+  const GameSpeed* speed = SpeedOfInterval(dropInterval);
+  return speed ? speed->Word : StartingSpeed().Word;
+}
+static_assert(GameSpeeds[0].DropInterval < GameSpeeds[1].DropInterval &&
+              GameSpeeds[1].DropInterval < GameSpeeds[2].DropInterval);
 
 // ---------------------------------------------------------------- main program
 

@@ -14,32 +14,23 @@ namespace {
 constexpr uint8_t KeyTogglePieceSet = ScanCode::F1;
 constexpr uint8_t KeyStepSpeed = ScanCode::F2;
 
-struct SpeedChoice {
-  const char* Word;
-  int16_t DropInterval;
-  int16_t Next;
-};
-// F2 steps medium, hard, easy, medium, ...
-constexpr SpeedChoice SpeedChoices[3] = {
-    {"hard", 10, 1},
-    {"easy", 26, 2},
-    {"medium", 18, 0},
-};
+// A game started without a press of F2 plays at the speed the screen shows.
+static_assert(GameState{}.DropInterval == StartingSpeed().DropInterval);
 
 // Lives as long as the program; used only here.
 PaletteBlock TitlePalette;
 
-void DrawTitleScreen(int16_t speedSetting) {
+void DrawTitleScreen(const GameSpeed& speed) {
   CopyPictureToBackBuffer(Display.PictureBuffer);
   DrawText(23, 115, IntToText(Game.PieceSetChoice));
-  DrawText(220, 115, MakeText(SpeedChoices[speedSetting].Word));
+  DrawText(220, 115, MakeText(speed.Word));
   ShowBackBuffer();
 }
 
 }  // namespace
 
 void RunTitleScreen() {
-  int16_t speedSetting = 2;
+  const GameSpeed* speed = &StartingSpeed();
   AllocPictureBuffer();
   ReadDataBlock(&TitlePalette, TitlePaletteSize);
   ReadDataBlock(Display.PictureBuffer, TitlePictureSize);
@@ -48,14 +39,14 @@ void RunTitleScreen() {
 
   for (;;) {
     // Nothing changes between keys, so the screen is drawn once per key.
-    DrawTitleScreen(speedSetting);
+    DrawTitleScreen(*speed);
     uint8_t key = ReadKeyCode();
     if (key == ExtendedKeyCode) key = ReadKeyCode();
     if (key == KeyTogglePieceSet) {
       Game.PieceSetChoice = static_cast<int16_t>(Game.PieceSetChoice ^ 1);
     } else if (key == KeyStepSpeed) {
-      speedSetting = SpeedChoices[speedSetting].Next;
-      Game.DropInterval = SpeedChoices[speedSetting].DropInterval;
+      speed = &SpeedAfterF2(*speed);
+      Game.DropInterval = speed->DropInterval;
     } else {
       break;  // the key that starts the game is consumed here
     }

@@ -40,10 +40,6 @@ bool TakeWord(std::string_view& rest, std::string_view& word) {
 
 }  // namespace
 
-const char* SpeedWord(int16_t dropInterval) {
-  return dropInterval == 10 ? "hard" : dropInterval == 26 ? "easy" : "medium";
-}
-
 size_t BestGamePlace(const std::vector<BestGame>& table, int32_t lines) {
   size_t place = 0;
   while (place < table.size() && table[place].Lines >= lines) ++place;
@@ -101,9 +97,10 @@ bool ParseBestGames(std::string_view text, std::vector<BestGame>& table, std::st
     g.Lines = static_cast<int32_t>(lines);
     if (!table.empty() && table.back().Lines < g.Lines)
       return fail("a game with more rows below one with fewer");
-    if (!TakeWord(rest, word) || (word != "hard" && word != "medium" && word != "easy"))
+    const GameSpeed* speed = nullptr;
+    if (!TakeWord(rest, word) || (speed = SpeedOfWord(word)) == nullptr)
       return fail("the speed is hard, medium or easy");
-    g.DropInterval = word == "hard" ? 10 : word == "easy" ? 26 : 18;
+    g.DropInterval = speed->DropInterval;
     if (!TakeWord(rest, word) || !ReadWholeNumber(word, 1, set))
       return fail("the piece set is 0 or 1");
     g.PieceSetChoice = static_cast<int16_t>(set);

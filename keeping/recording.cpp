@@ -20,6 +20,16 @@ void AppendCodes(std::string& out, const uint8_t* codes, size_t count) {
   }
 }
 
+// "10, 18 or 26": the speeds' intervals, as the reader names them.
+std::string IntervalList() {
+  std::string list;
+  for (int i = 0; i < SpeedCount; ++i) {
+    if (i > 0) list += i + 1 == SpeedCount ? " or " : ", ";
+    list += std::to_string(GameSpeeds[i].DropInterval);
+  }
+  return list;
+}
+
 char CellChar(CellCode code) { return code == 0 ? '.' : static_cast<char>('0' + code); }
 
 // ---------------------------------------------------------------- reading
@@ -255,9 +265,9 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
 
   if (!ReadItem(in, "set", 0, 1, value)) return false;
   r.PieceSetChoice = static_cast<int16_t>(value);
-  if (!ReadItem(in, "interval", 10, 26, value)) return false;
-  if (value != 10 && value != 18 && value != 26)
-    return in.Fail("the interval is 10, 18 or 26 ticks, not " + std::to_string(value));
+  if (!ReadItem(in, "interval", FastestDropInterval, SlowestDropInterval, value)) return false;
+  if (SpeedOfInterval(static_cast<int16_t>(value)) == nullptr)
+    return in.Fail("the interval is " + IntervalList() + " ticks, not " + std::to_string(value));
   r.DropInterval = static_cast<int16_t>(value);
 
   if (!ReadWord(in, "kinds", words)) return false;

@@ -61,7 +61,7 @@ enum class RecordingEnding { Landed, Quit };
 struct Recording {
   std::string Date;  // "YYYY-MM-DD HH:MM:SS", or empty
   int16_t PieceSetChoice = 0;
-  int16_t DropInterval = 18;
+  int16_t DropInterval = StartingSpeed().DropInterval;
   std::vector<uint8_t> Kinds;
   std::vector<RecordedTurn> Turns;
   std::vector<uint8_t> Codes;  // every turn's taken then flushed codes, in order
@@ -163,7 +163,7 @@ std::string CompareClosingFigures(const Recording& recording, uint64_t turns);
 
 struct BestGame {
   int32_t Lines = 0;
-  int16_t DropInterval = 18;
+  int16_t DropInterval = StartingSpeed().DropInterval;
   int16_t PieceSetChoice = 0;
   std::string Date;  // "YYYY-MM-DD HH:MM:SS"
   std::string File;  // the recording's file name, in the games folder
@@ -187,5 +187,3 @@ std::vector<BestGame> RebuildBestGames(std::vector<BestGame> games);
 // The line the text screen shows for a place: "A new best: 37 rows",
 // "4th of your best ten"; empty when the game did not make the table.
 std::string BestPlaceLine(size_t place, int32_t lines);
-// The speed's word, as the title screen shows it.
-const char* SpeedWord(int16_t dropInterval);

@@ -41,7 +41,7 @@ const char* const Usage =
 struct Options {
   std::string Data, Board, Ppm, Indices;
   bool Title = false;
-  int SpeedPresses = 0;  // F2 presses from medium: 1 hard, 2 easy
+  int SpeedPresses = 0;  // F2 presses from the title screen's first speed
   long Set = -1;
   long Piece[4] = {};
   long Angles[3] = {};
@@ -105,15 +105,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (name == "--set") {
       if (!ParseLong(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
     } else if (name == "--speed") {
-      if (value == "medium") {
-        o.SpeedPresses = 0;
-      } else if (value == "hard") {
-        o.SpeedPresses = 1;
-      } else if (value == "easy") {
-        o.SpeedPresses = 2;
-      } else {
-        Fail("--speed must be hard, medium or easy, got \"" + value + "\"");
-      }
+      const GameSpeed* speed = SpeedOfWord(value);
+      if (speed == nullptr) Fail("--speed must be hard, medium or easy, got \"" + value + "\"");
+      o.SpeedPresses = speed->F2Presses;
     } else if (name == "--piece") {
       const long low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
       ParseList(name, value, 4, low, high, o.Piece);

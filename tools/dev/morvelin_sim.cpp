@@ -60,7 +60,7 @@ struct ScriptLine {
 struct Options {
   std::string DataPath;
   int Set = 0;
-  std::string Speed = "medium";
+  std::string Speed = StartingSpeed().Word;
   std::vector<int> Kinds;
   std::string ScriptPath;
   std::string FinalFramePath;
@@ -125,7 +125,7 @@ Options ParseArguments(int argc, char** argv) {
       if (value != "0" && value != "1") Fail("--set: 0 or 1, not \"" + value + "\"");
       options.Set = value == "1";
     } else if (name == "--speed") {
-      if (value != "hard" && value != "medium" && value != "easy")
+      if (SpeedOfWord(value) == nullptr)
         Fail("--speed: hard, medium or easy, not \"" + value + "\"");
       options.Speed = value;
     } else if (name == "--kinds") {
@@ -145,7 +145,8 @@ Options ParseArguments(int argc, char** argv) {
   }
   if (options.DataPath.empty()) Fail("--data is needed");
   if (!options.ReplayPath.empty()) {
-    if (haveKinds || !options.ScriptPath.empty() || options.Speed != "medium" || options.Set != 0)
+    if (haveKinds || !options.ScriptPath.empty() || options.Speed != StartingSpeed().Word ||
+        options.Set != 0)
       Fail("--replay takes the options, kinds and script from the recording");
     return options;
   }
@@ -279,8 +280,8 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
 
   InitGraphics();
   if (options.Set == 1) ScriptedPushExtended(ScanCode::F1);
-  const int speedSteps = options.Speed == "hard" ? 1 : options.Speed == "easy" ? 2 : 0;
-  for (int i = 0; i < speedSteps; ++i) ScriptedPushExtended(ScanCode::F2);
+  for (int i = 0; i < SpeedOfWord(options.Speed)->F2Presses; ++i)
+    ScriptedPushExtended(ScanCode::F2);
   ScriptedPushChar(CharCode::Enter);
   RunTitleScreen();
   SetUpGameScreen();
@@ -358,9 +359,7 @@ int main(int argc, char** argv) {
                   error.Message);
       Replaying = true;
       options.Set = Replayed.PieceSetChoice;
-      options.Speed = Replayed.DropInterval == 10   ? "hard"
-                      : Replayed.DropInterval == 26 ? "easy"
-                                                    : "medium";
+      options.Speed = SpeedWord(Replayed.DropInterval);
       player.Cursor.Source = &Replayed;
     } else {
       Kinds = options.Kinds;

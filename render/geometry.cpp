@@ -134,10 +134,9 @@ void RotateVertices() {
   int count = TransformState.Count;
   if (count <= 0 || source == nullptr || target == nullptr) return;
   const int16_t* m = TransformState.Matrix;
-  int done = 0;
 #if MV_RENDER_X86
   if (raster::Path() == RenderPath::Avx2) {
-    done = raster::RotateVerticesAvx2(source, target, count, m);
+    const int done = raster::RotateVerticesAvx2(source, target, count, m);
     source += done, target += done, count -= done;
   }
 #endif

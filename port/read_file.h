@@ -15,6 +15,7 @@
 constexpr size_t LargestTextFile = size_t{1} << 20;        // settings, the best table
 constexpr size_t LargestRecordingFile = size_t{16} << 20;  // an hour of play is under 1 MB
 constexpr size_t LargestGameFile = size_t{16} << 20;       // the module, the data file
+constexpr size_t LargestControllerFile = size_t{4} << 20;  // gamecontrollerdb.txt (SDL's is 0.6 MB)
 
 enum class ReadStatus {
   Ok,

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "port/atomic_file.h"
+#include "port/read_file.h"
 
 SettingsState Settings;
 SettingsFileState SettingsFile;
@@ -110,9 +111,29 @@ void AddSettingKeys(std::span<const SettingRow> rows) {
   }
 }
 
+std::string PrintableText(std::string_view text, size_t longest) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < longest; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= ' ' && c < 127 && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  if (text.size() > longest) shown += "...";
+  return shown;
+}
+
 std::vector<std::string> ParseSettings(std::string_view text) {
   std::vector<std::string> problems;
   const std::vector<SettingRow> keys = SettingKeys();
+  // The line each key was last set on, to report a key set twice.
+  std::vector<int> setOn(keys.size(), 0);
+  std::vector<std::pair<int, std::string>> found;  // line, problem
   int number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -121,25 +142,33 @@ std::vector<std::string> ParseSettings(std::string_view text) {
     ++number;
     line = Trim(line);
     if (line.empty() || line.front() == '#') continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      problems.push_back(where + "not of the form 'key = value'");
+      found.emplace_back(number, "not of the form 'key = value'");
       continue;
     }
     std::string_view key = Trim(line.substr(0, eq));
     std::string_view value = Trim(line.substr(eq + 1));
-    const SettingRow* row = nullptr;
-    for (const SettingRow& k : keys) {
-      if (key == k.Key) row = &k;
+    size_t row = keys.size();
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (key == keys[k].Key) row = k;
     }
-    if (row == nullptr) {
-      problems.push_back(where + "unknown setting '" + std::string(key) + "'");
-    } else if (!row->Read(value)) {
-      problems.push_back(where + "'" + std::string(value) + "' is not a value for " +
-                         std::string(key));
+    if (row == keys.size()) {
+      found.emplace_back(number, "unknown setting '" + PrintableText(key) + "'");
+    } else if (!keys[row].Read(value)) {
+      found.emplace_back(number, "'" + PrintableText(value) + "' is not a value for " +
+                                     std::string(keys[row].Key));
+    } else {
+      if (setOn[row] != 0)
+        found.emplace_back(setOn[row], std::string(keys[row].Key) + " is set again on line " +
+                                           std::to_string(number));
+      setOn[row] = number;
     }
   }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [line, problem] : found)
+    problems.push_back("line " + std::to_string(line) + ": " + problem);
   return problems;
 }
 
@@ -158,46 +187,28 @@ std::vector<std::string> LoadSettings(const std::string& path) {
   std::vector<std::string> reports;
   SettingsFile.Path = path;
   SettingsFile.Dirty = false;
+  SettingsFile.Unreadable = false;
+  SettingsFile.Defaults.clear();
+  for (const SettingRow& row : SettingKeys()) SettingsFile.Defaults.push_back({row.Key, row.Write()});
   if (path.empty()) {
     reports.push_back(
         "morvelin: no home folder for the settings file; the game runs with its defaults");
   } else {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno != ENOENT && errno != ENOTDIR) {
-        reports.push_back("morvelin: cannot read the settings file " + path + ": " +
-                          std::strerror(errno) + "; the game runs with its defaults");
-      }
-    } else {
-      std::string text;
-      char chunk[4096];
-      bool failed = false;
-      constexpr size_t kLargest = 1 << 20;  // a settings file is a few hundred bytes
-      for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-          text.append(chunk, static_cast<size_t>(n));
-          if (text.size() > kLargest) {
-            errno = EFBIG;
-            failed = true;
-            break;
-          }
-        } else if (n == 0) {
-          break;
-        } else if (errno != EINTR) {
-          failed = true;
-          break;
-        }
-      }
-      int error = errno;
-      close(fd);
-      if (failed) {
-        reports.push_back("morvelin: cannot read the settings file " + path + ": " +
-                          std::strerror(error) + "; the game runs with its defaults");
-      } else {
-        for (const std::string& problem : ParseSettings(text))
-          reports.push_back("morvelin: settings file " + path + ", " + problem + "; ignored");
-      }
+    std::string text;
+    const FileReadResult read = ReadWholeFile(path, LargestTextFile, text);
+    if (!read.Ok() && !read.Missing()) {
+      SettingsFile.Unreadable = true;
+      reports.push_back("morvelin: cannot read the settings file " + PrintableText(path, 4096) +
+                        ": " + read.Reason() +
+                        "; the game runs with its defaults and leaves the file as it is");
+    } else if (read.Ok()) {
+      const std::vector<std::string> problems = ParseSettings(text);
+      const std::string where = "morvelin: settings file " + PrintableText(path, 4096) + ", ";
+      for (size_t i = 0; i < problems.size() && i < SettingsReportsShown; ++i)
+        reports.push_back(where + problems[i] + "; ignored");
+      if (problems.size() > SettingsReportsShown)
+        reports.push_back(where + "and " + std::to_string(problems.size() - SettingsReportsShown) +
+                          " more lines not used");
     }
   }
   for (const std::string& line : reports) PlatformWriteError(line.c_str());
@@ -209,11 +220,23 @@ void SettingsChanged() { SettingsFile.Dirty = true; }
 bool SaveSettings() {
   if (!SettingsFile.Dirty) return true;
   SettingsFile.Dirty = false;
-  if (SettingsFile.Path.empty()) return false;
+  if (SettingsFile.Path.empty() || SettingsFile.Unreadable) return false;
+  // A file the player made read-only is theirs: it is not replaced.
+  if (access(SettingsFile.Path.c_str(), F_OK) == 0 &&
+      access(SettingsFile.Path.c_str(), W_OK) != 0 && errno == EACCES) {
+    if (!SettingsFile.ReportedWrite) {
+      SettingsFile.ReportedWrite = true;
+      const std::string line =
+          "morvelin: the settings are not saved: " + PrintableText(SettingsFile.Path, 4096) +
+          " is read-only";
+      PlatformWriteError(line.c_str());
+    }
+    return false;
+  }
   AtomicWriteResult result = WriteFileAtomically(SettingsFile.Path, FormatSettings());
   if (!result.Ok && !SettingsFile.ReportedWrite) {
     SettingsFile.ReportedWrite = true;
-    std::string line = "morvelin: the settings are not saved: " + result.Error;
+    std::string line = "morvelin: the settings are not saved: " + PrintableText(result.Error, 4096);
     PlatformWriteError(line.c_str());
   }
   return result.Ok;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The values the file holds. A window size of 0 means the built-in default;
@@ -44,8 +45,17 @@ std::vector<SettingRow> SettingKeys();
 void AddSettingKeys(std::span<const SettingRow> rows);
 
 // Applies every line it understands; the result lists one problem per line
-// that was not used ("line 3: unknown setting 'speed'").
+// that was not used ("line 3: unknown setting 'speed'"), a key set twice
+// included (the later line wins). Bytes that are not printable text are
+// shown escaped ("\x1b"), so a report never sends control codes to the
+// terminal.
 std::vector<std::string> ParseSettings(std::string_view text);
+// The most problems reported for one file; the rest are counted in one line.
+constexpr size_t SettingsReportsShown = 10;
+// Text from a file as it may be shown on a terminal: printable ASCII as it
+// is, every other byte as "\xHH", and at most `longest` bytes of it
+// (then "...").
+std::string PrintableText(std::string_view text, size_t longest = 60);
 // The whole file: a heading, then every key with its comment.
 std::string FormatSettings();
 
@@ -58,12 +68,20 @@ struct SettingsFileState {
   std::string Path;            // empty: no usable place, nothing is written
   bool Dirty = false;          // a change waits to be written
   bool ReportedWrite = false;  // a failed write was reported already
+  // The file is there but could not be read (no permission, too large, not
+  // a regular file): the player's file is never replaced by the defaults.
+  bool Unreadable = false;
+  // Every setting's value before the file was read: the defaults, as the
+  // file would write them (what setup restores and leaves out of the file).
+  std::vector<std::pair<std::string, std::string>> Defaults;
 };
 extern SettingsFileState SettingsFile;
 
-// Reads the file at `path` (empty: no file). A missing file is no problem;
-// an unreadable one and every bad line give one line on standard error each.
-// Returns the lines it wrote there.
+// Reads the file at `path` (empty: no file), through the capped reader that
+// takes only a regular file. A missing file is no problem; an unreadable
+// one gives one line on standard error and is never written over; each
+// bad line gives one line, up to SettingsReportsShown, and one more line
+// counts the rest. Returns the lines it wrote there.
 std::vector<std::string> LoadSettings(const std::string& path);
 // Marks a change for writing (by the next SaveSettings).
 void SettingsChanged();

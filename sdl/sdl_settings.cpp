@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "port/folders.h"
 #include "port/options.h"
+#include "port/read_file.h"
 #include "port/settings.h"
 #include "port/startup.h"
 #include "sdl/sdl_platform.h"
@@ -172,11 +173,21 @@ void SdlRememberPlacement() {
 
 void PlatformSettingsRead() {
   // More controllers than SDL's own database knows: a gamecontrollerdb.txt
-  // in the config folder (SDL_GAMECONTROLLERCONFIG_FILE, when set, wins).
-  if (const std::string folder = ConfigFolder(); !folder.empty()) {
+  // in the config folder (SDL_GAMECONTROLLERCONFIG_FILE, when set, wins),
+  // read here through the capped reader, so that a FIFO there never holds
+  // up the start and a huge file costs no time; SDL gets its lines.
+  const std::string folder = ConfigFolder();
+  if (!folder.empty() && SDL_getenv("SDL_GAMECONTROLLERCONFIG_FILE") == nullptr) {
     const std::string database = folder + "/gamecontrollerdb.txt";
-    if (access(database.c_str(), R_OK) == 0)
-      SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG_FILE, database.c_str());
+    std::string mappings;
+    const FileReadResult read = ReadWholeFile(database, LargestControllerFile, mappings);
+    if (read.Ok()) {
+      SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG, mappings.c_str());
+    } else if (!read.Missing()) {
+      const std::string line = "morvelin: the controller list " + PrintableText(database, 4096) +
+                               " is not used: " + read.Reason();
+      PlatformWriteError(line.c_str());
+    }
   }
   SdlVideoSetOptions(SdlVideoOptionsFromSettings());
   SdlVideoSetPlacement(PlacementFromSettings());

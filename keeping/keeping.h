@@ -7,12 +7,7 @@
 #include <vector>
 
 #include "keeping/recording.h"
-
-// A recording that did not play out as it was recorded ends the program
-// with this code, after the closing screen.
-constexpr int PlaybackMismatchExitCode = 4;
-// A recording or a best-games entry that cannot be read: before any window.
-constexpr int PlaybackUnreadableExitCode = 2;
+#include "platform/exit_codes.h"
 
 struct KeepingState {
   // Lines for the window's text screen below the closing screen: the place

@@ -3,10 +3,7 @@
 // as the exit code.
 #pragma once
 
-constexpr int RunTimeDiskRead = 100;      // the file ended inside a block
-constexpr int RunTimeDiskWrite = 101;     // a console write failed
-constexpr int RunTimeFileNotOpen = 103;   // the file could not be opened
-constexpr int RunTimeHeapOverflow = 203;  // an allocation could not be met
+#include "platform/exit_codes.h"
 
 // Gives the run-time's wording for an error number ("disk read error", ...);
 // system error numbers get the system's own text.

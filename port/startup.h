@@ -7,12 +7,13 @@
 
 #include <string>
 
+#include "platform/exit_codes.h"
+
 // Reads the command line and the settings file. --help and --version print
 // their text and end the program with 0; a bad command line prints one line
 // on standard error and ends it with CommandLineExitCode before anything
 // else happens.
 void PlatformStart(int argc, const char* const* argv);
-constexpr int CommandLineExitCode = 2;
 
 // "Morvelin 1.1.0" and a line with the libraries' versions.
 std::string VersionText();

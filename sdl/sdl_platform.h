@@ -13,21 +13,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/exit_codes.h"
+
 // ---------------------------------------------------------------- process
 
 // The player closed the window or a stop signal came: KeyWaiting,
 // ReadKeyCode and PlatformPresent throw QuitRequest from now on.
 void SdlRequestQuit();
-// The exit code when no window can be opened.
-constexpr int NoDisplayExitCode = 2;
 // One line on standard error and the end of the program with
 // NoDisplayExitCode. `what` is SDL's reason; when a display was named
 // (DISPLAY), the line names it and the real cause.
 [[noreturn]] void SdlNoDisplay(const char* what);
-// The exit code of a run whose display was lost: the X server ended, the
-// connection to it broke, or it refused a request. The run still ends the
-// orderly way, with the closing screen.
-constexpr int DisplayLostExitCode = 3;
+// A run whose display was lost ends with DisplayLostExitCode
+// (platform/exit_codes.h), the orderly way, with the closing screen.
 
 // In an AddressSanitizer build: keeps every library loaded so far from
 // being unloaded (sdl/sdl_sanitizer.cpp); nothing otherwise.

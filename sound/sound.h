@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/exit_codes.h"
 #include "platform/platform.h"
 
-// A failure of the sound kit ends the program with this exit code after
-// "MIDAS Error: " and the kit's message.
-constexpr int SoundKitExitCode = 1;
+// A failure of the sound kit ends the program with SoundKitExitCode
+// (platform/exit_codes.h) after "MIDAS Error: " and the kit's message.
 
 struct SoundState {
   bool KitOpen = false;

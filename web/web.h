@@ -1,0 +1,96 @@
+// The browser backend's pieces that call each other. The game runs as one
+// flow on the page's main thread: whenever it would block (a present, a
+// wait for a key, a pause), it yields to the browser until the next
+// animation frame (web/library.js), and on its way back the retrace ticks
+// that came due meanwhile are delivered (web_kit.cpp). Keys, focus and
+// visibility arrive through html5.h callbacks between two yields
+// (web_input.cpp); the picture goes to a canvas (web_display.cpp); the data
+// file and the module are preloaded into emscripten's file system, and the
+// player's files live in IndexedDB (web_process.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/key_buffer.h"
+
+// ---------------------------------------------------------------- keys (web_keys.cpp)
+
+// What one key-down means. Pure: from the DOM event's `key` and `code`
+// strings and its modifiers.
+struct WebKeyAction {
+  bool HasKey = false;  // Key goes to the game
+  KeyEntry Key;
+  // Keys the platform acts on itself; none of them reaches the game.
+  bool ToggleFullscreen = false;  // Alt+Enter
+  bool Pause = false;             // Pause
+  int Volume = 0;                 // -1 softer (keypad -), +1 louder (keypad +)
+  bool Mute = false;              // the keyboard's mute key
+  // A key (not a modifier alone, not a repeat): what resumes a pause that
+  // losing the focus began and ends the closing screen.
+  bool Press = false;
+  // The browser keeps the key for itself (F5, F11, F12, Ctrl and Meta
+  // combinations): its default action is not prevented.
+  bool Browser = false;
+};
+WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, bool alt, bool meta,
+                       bool repeat);
+
+// ---------------------------------------------------------------- the main flow (web_input.cpp)
+
+// Registers the key, focus and visibility callbacks (once).
+void WebStartInput();
+// Yields to the browser until its next animation frame; then the due ticks
+// are delivered and, while paused, it keeps yielding until the pause ends.
+void WebWaitFrame();
+// Yields once if the game has run this long without yielding (a busy wait
+// of its own must not freeze the page).
+void WebYieldIfBusy();
+// Presses seen so far (what ends the closing screen).
+uint64_t WebPresses();
+// Forgets waiting keys.
+void WebDropKeys();
+bool WebPaused();
+// The game stopped (the timer ended): a pause cannot outlive it.
+void WebEndPause();
+
+// ---------------------------------------------------------------- timer and music (web_kit.cpp)
+
+// Calls the retrace routine once for each tick that came due since the last
+// call, on absolute deadlines (no drift), and starts the schedule afresh
+// after a stall such as a hidden tab (no burst).
+void WebDeliverTicks();
+// Gets the page's audio going; called on the first key (browsers let a page
+// make sound only after the player has done something).
+void WebAudioUnlock();
+
+// ---------------------------------------------------------------- display (web_display.cpp)
+
+// Shows an indexed image (up to 720 x 400) through its own 256 colours
+// (0x00RRGGBB) in place of the game's frame, until the next present.
+void WebShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours);
+// An overlay over the picture in the game's 320 x 200 pixels (values of
+// platform/surface_scaler.h); null removes it. Shown at once.
+void WebSetOverlay(const uint8_t* mask, int width, int height);
+// The picture again, if a palette write changed it since it was shown.
+void WebFlushReshow();
+bool WebGraphicsOpen();
+
+// ---------------------------------------------------------------- closing screen (web_display.cpp)
+
+bool WebTextScreenBegin();
+bool WebTextScreenShowing();
+void WebTextScreenLine(const char* line);
+// Keeps the closing screen, its cursor blinking, until a press.
+void WebTextScreenWait();
+
+// ---------------------------------------------------------------- the run (web_process.cpp)
+
+// Thrown by PlatformExit: the page has nothing to exit to, so the run starts
+// again from the title screen (web_main.cpp).
+struct WebRestart {
+  int Code;
+};
+// Writes the player's files (settings, recordings, best table) from memory
+// to IndexedDB; one transaction, so a reload mid-way keeps the old set.
+void WebSyncFiles();

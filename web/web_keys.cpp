@@ -1,0 +1,109 @@
+// The browser's keys as the game's key codes, the same codes the desktop
+// gives: named keys (KeyboardEvent.key) through a table, typed characters
+// through code page 437. The keypad's digits move like the cursor keys when
+// Num Lock is off, because the browser then names them "ArrowLeft" and so on.
+#include <array>
+#include <string>
+
+#include "platform/cp437.h"
+#include "web/web.h"
+
+namespace {
+
+struct NamedKey {
+  std::string_view Name;
+  KeyEntry Code;
+};
+
+constexpr std::array kNamedKeys = {
+    NamedKey{"Escape", KeyEntry::Char(CharCode::Escape)},
+    NamedKey{"Enter", KeyEntry::Char(CharCode::Enter)},
+    NamedKey{"Backspace", KeyEntry::Char(CharCode::Backspace)},
+    NamedKey{"Tab", KeyEntry::Char(CharCode::Tab)},
+    NamedKey{"F1", KeyEntry::Scan(ScanCode::F1)},
+    NamedKey{"F2", KeyEntry::Scan(ScanCode::F2)},
+    NamedKey{"F3", KeyEntry::Scan(ScanCode::F1 + 2)},
+    NamedKey{"F4", KeyEntry::Scan(ScanCode::F1 + 3)},
+    NamedKey{"F6", KeyEntry::Scan(ScanCode::F1 + 5)},
+    NamedKey{"F7", KeyEntry::Scan(ScanCode::F1 + 6)},
+    NamedKey{"F8", KeyEntry::Scan(ScanCode::F1 + 7)},
+    NamedKey{"F9", KeyEntry::Scan(ScanCode::F1 + 8)},
+    NamedKey{"F10", KeyEntry::Scan(ScanCode::F10)},
+    NamedKey{"ArrowUp", KeyEntry::Scan(ScanCode::Up)},
+    NamedKey{"ArrowDown", KeyEntry::Scan(ScanCode::Down)},
+    NamedKey{"ArrowLeft", KeyEntry::Scan(ScanCode::Left)},
+    NamedKey{"ArrowRight", KeyEntry::Scan(ScanCode::Right)},
+    NamedKey{"Home", KeyEntry::Scan(ScanCode::Home)},
+    NamedKey{"End", KeyEntry::Scan(ScanCode::End)},
+    NamedKey{"PageUp", KeyEntry::Scan(ScanCode::PageUp)},
+    NamedKey{"PageDown", KeyEntry::Scan(ScanCode::PageDown)},
+    NamedKey{"Insert", KeyEntry::Scan(ScanCode::Insert)},
+    NamedKey{"Delete", KeyEntry::Scan(ScanCode::Delete)},
+};
+
+// Keys that belong to the browser: reload, its fullscreen, its tools.
+constexpr std::array<std::string_view, 3> kBrowserKeys = {"F5", "F11", "F12"};
+
+bool IsModifier(std::string_view key) {
+  return key == "Shift" || key == "Control" || key == "Alt" || key == "AltGraph" || key == "Meta" ||
+         key == "OS" || key == "CapsLock" || key == "NumLock" || key == "ScrollLock" || key == "Fn";
+}
+
+}  // namespace
+
+WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, bool alt, bool meta,
+                       bool repeat) {
+  WebKeyAction a;
+  if (IsModifier(key)) return a;
+  for (std::string_view browser : kBrowserKeys) {
+    if (key == browser) {
+      a.Browser = true;
+      return a;
+    }
+  }
+  if (ctrl || meta) {
+    a.Browser = true;
+    return a;
+  }
+  if (key == "Enter" && alt) {
+    if (!repeat) a.ToggleFullscreen = true;
+    return a;
+  }
+  // The platform's own keys, as on the desktop: Pause, the keypad's plus and
+  // minus for the volume, the keyboard's mute key.
+  if (key == "Pause") {
+    if (!repeat) a.Pause = true;
+    return a;
+  }
+  if (code == "NumpadAdd") {
+    a.Volume = 1;
+    return a;
+  }
+  if (code == "NumpadSubtract") {
+    a.Volume = -1;
+    return a;
+  }
+  if (key == "AudioVolumeMute") {
+    if (!repeat) a.Mute = true;
+    return a;
+  }
+  if (!repeat) a.Press = true;
+  for (const NamedKey& named : kNamedKeys) {
+    if (key == named.Name) {
+      a.HasKey = true;
+      a.Key = named.Code;
+      return a;
+    }
+  }
+  // A typed character: `key` is then that one character (a name such as
+  // "Dead" or "Unidentified" is longer than one character).
+  size_t position = 0;
+  const std::string text(key);
+  const char32_t c = NextUtf8Character(text.c_str(), text.size() + 1, position);
+  if (c == 0 || position != text.size()) return a;
+  const int cp437 = UnicodeToCp437(c);
+  if (cp437 < 0) return a;
+  a.HasKey = true;
+  a.Key = KeyEntry::Char(static_cast<uint8_t>(cp437));
+  return a;
+}

@@ -1,0 +1,39 @@
+// The game in a web page: the command line comes from the page's address
+// (web/pre.js), and since a page has nothing to exit to, the end of a run
+// (the closing screen and a key) starts the next one at the title screen,
+// with the program's state as at the first start.
+#include <new>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "platform/runtime_error.h"
+#include "platform/text_screen.h"
+#include "port/options.h"
+#include "port/startup.h"
+#include "web/web.h"
+
+int main(int argc, char** argv) {
+  try {
+    PlatformStart(argc, argv);
+  } catch (const WebRestart&) {
+    // --help or --version, or a command line that is refused: the lines are
+    // on the console; the game runs as if nothing was given.
+    ResetCommandLine();
+  }
+  for (;;) {
+    try {
+      try {
+        RunMainProgram();
+      } catch (const std::bad_alloc&) {
+        RunTimeError(RunTimeHeapOverflow, "out of memory");
+      }
+    } catch (const WebRestart&) {
+      // A playback asked for by the address plays once; the next run is a
+      // game of the player's own.
+      CommandLine.Playback.clear();
+      CommandLine.Best = false;
+      ResetProgramState();
+      ResetTextScreen();
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// The browser's process side: console lines go to the browser's console
+// (and the closing screen), the data file and the module are read from
+// emscripten's file system (preloaded with the page), the player's files
+// below the home folder are kept in IndexedDB, and the end of a run goes
+// back to the title screen, since a page has nothing to exit to.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "keeping/keeping.h"
+#include "platform/platform.h"
+#include "platform/runtime_error.h"
+#include "platform/shutdown.h"
+#include "platform/text_screen.h"
+#include "port/file_lookup.h"
+#include "port/settings.h"
+#include "web/web.h"
+
+extern "C" {
+void mv_web_console(const char* text, int error);
+void mv_web_sync_files();
+}
+
+// ---------------------------------------------------------------- console
+
+bool PlatformWriteLine(const char* text) {
+  mv_web_console(text, 0);
+  WebTextScreenLine(text);
+  return true;
+}
+
+namespace {
+// The error lines of this run, for the screen an error ends it with.
+std::vector<std::string> errorLines;
+}  // namespace
+
+void PlatformWriteError(const char* text) {
+  mv_web_console(text, 1);
+  if (errorLines.size() < TextRows - 2) errorLines.emplace_back(text);
+}
+
+std::string PlatformLibraryVersions() {
+  return std::string("emscripten ") + std::to_string(__EMSCRIPTEN_major__) + "." +
+         std::to_string(__EMSCRIPTEN_minor__) + "." + std::to_string(__EMSCRIPTEN_tiny__) +
+         ", libxmp " + KitLibraryVersion();
+}
+
+void PlatformAddSettings() {}
+void PlatformSettingsRead() {}
+
+void PlatformExit(int code) {
+  SaveSettings();
+  RunShutdownSteps();
+  WebSyncFiles();
+  // A run that ended with an error shows its lines in the canvas (there is
+  // no terminal to read them on), unless the closing screen already shows.
+  if (code != 0 && !errorLines.empty() && !WebTextScreenShowing()) {
+    PlatformGraphicsMode();
+    if (WebTextScreenBegin())
+      for (const std::string& line : errorLines) WebTextScreenLine(line.c_str());
+  }
+  errorLines.clear();
+  // The closing screen (or, after an error, its lines on the console) stays
+  // until a key; then the run starts again from the title screen.
+  WebTextScreenWait();
+  throw WebRestart{code};
+}
+
+void WebSyncFiles() { mv_web_sync_files(); }
+
+// ---------------------------------------------------------------- the page's table of best games
+
+// The table for the page, one game a line: place, rows, speed word, piece
+// set, date and the recording's path, separated by tabs. Empty when no
+// game is kept.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBestTable() {
+  static std::string text;
+  text.clear();
+  const std::vector<BestGame> table = LoadBestGames();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const BestGame& g = table[i];
+    text += std::to_string(i + 1) + "\t" + std::to_string(g.Lines) + "\t" +
+            SpeedWord(g.DropInterval) + "\t" + std::to_string(g.PieceSetChoice) + "\t" + g.Date +
+            "\t" + GamesFolder() + "/" + g.File + "\n";
+  }
+  return text.c_str();
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+constexpr int kMaxOpenFiles = 16;
+int openFiles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+int* SlotOf(int handle) {
+  if (handle < 0) return nullptr;
+  for (int& fd : openFiles) {
+    if (fd == handle) return &fd;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int PlatformOpenFile(const char* name) {
+  int* slot = nullptr;
+  for (int& fd : openFiles) {
+    if (fd < 0) {
+      slot = &fd;
+      break;
+    }
+  }
+  if (slot == nullptr) return -1;
+  const int fd = OpenGameFile(name);
+  if (fd < 0) return -1;
+  *slot = fd;
+  return fd;
+}
+
+int PlatformReadExact(int handle, void* destination, size_t count) {
+  if (SlotOf(handle) == nullptr) return RunTimeFileNotOpen;
+  auto* out = static_cast<uint8_t*>(destination);
+  while (count > 0) {
+    const ssize_t n = read(handle, out, count);
+    if (n > 0) {
+      out += n;
+      count -= static_cast<size_t>(n);
+    } else if (n == 0) {
+      return 100;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+int PlatformCloseFile(int handle) {
+  int* slot = SlotOf(handle);
+  if (slot == nullptr) return RunTimeFileNotOpen;
+  *slot = -1;
+  if (close(handle) != 0) return errno;
+  return 0;
+}
+
+// ---------------------------------------------------------------- time
+
+TimeOfDay PlatformTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  const time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  return TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                   static_cast<uint8_t>(local.tm_sec),
+                   static_cast<uint8_t>(now.tv_nsec / 10000000)};
+}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,9 +13,10 @@
 #include "port/atomic_file.h"
 #include "port/folders.h"
 #include "port/options.h"
-#include "scripted/scripted.h"
 #include "port/settings.h"
 #include "port/startup.h"
+#include "scripted/scripted.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -215,21 +217,25 @@ TEST_F(SettingsTest, AtomicWriteCreatesFoldersAndReplacesWhole) {
 }
 
 TEST_F(SettingsTest, AtomicWriteFailuresSayWhy) {
-  if (geteuid() == 0) {
-    // Root writes into read-only folders; a file in the way still fails.
-    std::ofstream(Dir + "/file") << "x";
-    AtomicWriteResult r = WriteFileAtomically(Dir + "/file/sub/x.cfg", "x");
-    EXPECT_FALSE(r.Ok);
-    EXPECT_NE(r.Error.find("Not a directory"), std::string::npos) << r.Error;
-    return;
-  }
+  // A file where a folder should be stops everyone, root too.
+  std::ofstream(Dir + "/file") << "x";
+  AtomicWriteResult r = WriteFileAtomically(Dir + "/file/sub/x.cfg", "x");
+  EXPECT_FALSE(r.Ok);
+  EXPECT_NE(r.Error.find("Not a directory"), std::string::npos) << r.Error;
+
+  // A read-only folder stops a player's game: as root, the writes run in a
+  // child that has given up root.
   chmod(Dir.c_str(), 0555);
-  AtomicWriteResult r = WriteFileAtomically(Dir + "/x.cfg", "x");
-  EXPECT_FALSE(r.Ok);
-  EXPECT_NE(r.Error.find("Permission denied"), std::string::npos) << r.Error;
-  r = WriteFileAtomically(Dir + "/new/x.cfg", "x");
-  EXPECT_FALSE(r.Ok);
-  EXPECT_NE(r.Error.find("cannot create " + Dir + "/new"), std::string::npos) << r.Error;
+  const std::string outcomes = RunUnprivileged({Dir}, [this] {
+    const AtomicWriteResult inside = WriteFileAtomically(Dir + "/x.cfg", "x");
+    const AtomicWriteResult below = WriteFileAtomically(Dir + "/new/x.cfg", "x");
+    return (inside.Ok ? std::string("written") : inside.Error) + "\n" +
+           (below.Ok ? std::string("written") : below.Error);
+  });
+  const std::string inside = outcomes.substr(0, outcomes.find('\n'));
+  const std::string below = outcomes.substr(std::min(outcomes.size(), inside.size() + 1));
+  EXPECT_NE(inside.find("Permission denied"), std::string::npos) << inside;
+  EXPECT_NE(below.find("cannot create " + Dir + "/new"), std::string::npos) << below;
 }
 
 TEST_F(SettingsTest, LoadReportsAndKeepsDefaultsSaveWritesOnlyChanges) {

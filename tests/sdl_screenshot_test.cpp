@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -161,13 +162,16 @@ TEST(Screenshot, AFolderThatCannotBeMadeIsOneLine) {
   std::string outcome;
   EXPECT_FALSE(SaveScreenshot(file + "/morvelin", 0, frame.data(), registers.data(), outcome));
   EXPECT_EQ(outcome, "screenshot not saved: cannot use " + file + ": Not a directory");
-  if (geteuid() != 0) {
-    const std::string locked = temp.Path + "/locked";
-    mkdir(locked.c_str(), 0500);
-    EXPECT_FALSE(SaveScreenshot(locked, 0, frame.data(), registers.data(), outcome));
-    EXPECT_NE(outcome.find("Permission denied"), std::string::npos) << outcome;
-    EXPECT_EQ(outcome.find('\n'), std::string::npos);
-  }
+  // A folder that cannot be written, as a player's game meets it: as root,
+  // in a child that has given up root.
+  const std::string locked = temp.Path + "/locked";
+  mkdir(locked.c_str(), 0500);
+  outcome = RunUnprivileged({temp.Path, locked}, [&] {
+    std::string said;
+    return SaveScreenshot(locked, 0, frame.data(), registers.data(), said) ? "saved " + said : said;
+  });
+  EXPECT_NE(outcome.find("Permission denied"), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.find('\n'), std::string::npos);
 }
 
 TEST(Screenshot, FolderFromThePicturesSettingOrTheFallback) {

@@ -208,8 +208,8 @@ TEST(KitMessages, TheKitsWording) {
   EXPECT_STREQ(KitErrorMessage(KitErrorInvalidModule), "Invalid module file");
 }
 
-// The retrace timer's tests (a suite of their own, named for the thread
-// sanitizer's selection in tests/threaded_tests.txt).
+// The retrace timer's tests (a suite of their own, which tests/CMakeLists.txt
+// labels threaded for the thread sanitizer's run).
 class KitTimer : public Kit {};
 
 TEST_F(Kit, MissingModuleIsUnableToOpenFile) {

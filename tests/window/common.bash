@@ -54,55 +54,38 @@ start_xvfb() {
 
 # A data file of the right size whose title palette gives index 0 the colour
 # (200, 100, 40), so the title screen's background is that colour; all else
-# is zero (every piece is one cell at its anchor).
+# is zero (every piece is one cell at its anchor). Only a test that asks for
+# it gets it (prepare_game --fixture-data).
 write_fixture_data() {
   { printf '\x00\xc8\x64\x28'; head -c 130492 /dev/zero; } > "$1"
 }
 
-# A tiny valid ProTracker module (1084-byte header, 1024-byte patterns, then
-# the sample data): one pattern with a
-# C-2 of a looped square wave in row 0 of channel 1.
-write_fixture_module() {
-  {
-    printf 'morvelin window test'                    # title, 20 bytes
-    head -c 22 /dev/zero; printf '\x00\x20\x00\x40\x00\x00\x00\x20'  # sample 1: 32 words, volume 64, looped
-    for _ in $(seq 2 31); do head -c 22 /dev/zero; printf '\x00\x00\x00\x00\x00\x00\x00\x01'; done
-    printf '\x01\x7f'                                # song length 1, no restart position
-    head -c 128 /dev/zero                            # order table: pattern 0
-    printf 'M.K.'
-    printf '\x01\xac\x10\x00'                        # sample 1, period 428 (C-2)
-    head -c 1020 /dev/zero
-    for _ in 1 2 3 4; do printf '\x50\x50\x50\x50\x50\x50\x50\x50\xb0\xb0\xb0\xb0\xb0\xb0\xb0\xb0'; done
-  } > "$1"
-}
-
 # The game directory: a copy of the real binary (so that "beside the
-# executable" is this directory), the build's data file and module when the
-# build made them, else the fixtures above. Options: --fixture-data (always
-# the fixture data file), --no-module.
+# executable" is this directory) with the build's own data file and module.
+# A build that did not make them fails the test: the window tests play what
+# the build made, never a stand-in. Options: --fixture-data (the fixture data
+# file above in place of the build's), --no-module.
 prepare_game() {
   local fixture_data=0 module=1
   for option in "$@"; do
     case "$option" in
       --fixture-data) fixture_data=1 ;;
       --no-module) module=0 ;;
+      *) fail "prepare_game: unknown option $option" ;;
     esac
   done
   mkdir -p "$GAME_DIR"
+  [ -x "$BUILD_DIR/morvelin" ] || fail "the build made no game ($BUILD_DIR/morvelin)"
   cp "$BUILD_DIR/morvelin" "$GAME_DIR/morvelin"
-  if [ "$fixture_data" = 0 ] && [ -f "$BUILD_DIR/morvelin.dat" ] &&
-     [ "$(stat -c %s "$BUILD_DIR/morvelin.dat")" = 130496 ]; then
-    cp "$BUILD_DIR/morvelin.dat" "$GAME_DIR/"
-  else
+  if [ "$fixture_data" = 1 ]; then
     write_fixture_data "$GAME_DIR/morvelin.dat"
+  else
+    [ -s "$BUILD_DIR/morvelin.dat" ] || fail "the build made no data file ($BUILD_DIR/morvelin.dat)"
+    cp "$BUILD_DIR/morvelin.dat" "$GAME_DIR/"
   fi
   if [ "$module" = 1 ]; then
-    if [ -f "$BUILD_DIR/morvelin.mod" ] &&
-       [ "$(dd if="$BUILD_DIR/morvelin.mod" bs=1 skip=1080 count=4 2>/dev/null)" = "M.K." ]; then
-      cp "$BUILD_DIR/morvelin.mod" "$GAME_DIR/"
-    else
-      write_fixture_module "$GAME_DIR/morvelin.mod"
-    fi
+    [ -s "$BUILD_DIR/morvelin.mod" ] || fail "the build made no music module ($BUILD_DIR/morvelin.mod)"
+    cp "$BUILD_DIR/morvelin.mod" "$GAME_DIR/"
   fi
 }
 
@@ -142,6 +125,19 @@ press_keys() {
   xdotool mousemove --window "$WINDOW" 10 10
   xdotool windowfocus --sync "$WINDOW"
   xdotool key --delay 60 "$@"
+}
+
+# Waits up to $1 seconds (a whole number) for the command after $2 to
+# succeed, trying it every tenth of a second; fails with $2 when it never
+# does. A test waits for what it expects this way, never for a fixed time.
+wait_until() {
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$(( $(date +%s%N) + limit * 1000000000 ))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || fail "$what (waited $limit s)"
+    sleep 0.1
+  done
 }
 
 # Waits up to $1 seconds for the game to end; sets GAME_STATUS.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pause in the real window: the Pause key freezes the picture and the sway
-# (two screenshots a second apart are the same), another key does not end
-# it and never reaches the game, the Pause key resumes (the slab sways
+# (no frame is shown while paused, and the picture stays as it was), another
+# key does not end it and never reaches the game, the Pause key resumes (the slab sways
 # again), and the game then plays on and ends as always. On the title
 # screen the Pause key does nothing and does not start the game. Losing the
 # focus pauses too, and a key resumes once it is back, unless the setting
@@ -15,59 +15,72 @@ shot() { timeout 20 import -window "$WINDOW" "$WORK/$1.png" || fail "no screensh
 differing() {  # pixels that differ between two screenshots
   compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | awk '{printf "%d", $1}' || true
 }
+# The frames shown so far: the frame log has one line per frame after its
+# first line.
+frames() { [ -s "$WORK/frames.log" ] && echo $(( $(wc -l <"$WORK/frames.log") - 1 )) || echo 0; }
+frames_beyond() { [ "$(frames)" -gt "$1" ]; }
+# True once the window shows something else than screenshot $1.
+picture_changed_from() { shot now; [ "$(differing "$1" now)" -gt 0 ]; }
+# True once no frame has been shown for a fifth of a second.
+frames_stopped() {
+  local before
+  before=$(frames)
+  sleep 0.2
+  [ "$(frames)" = "$before" ]
+}
+# Nothing shown for $1 seconds: no frame and the same picture as screenshot
+# $2. (Showing that nothing happens takes a stretch of time; everything that
+# should happen is waited for with wait_until.)
+stays_still() {
+  local before
+  before=$(frames)
+  sleep "$1"
+  [ "$(frames)" = "$before" ] || fail "$(( $(frames) - before )) frames were shown: $3"
+  shot still
+  [ "$(differing "$2" still)" = 0 ] || fail "the picture changed ($(differing "$2" still) pixels): $3"
+}
 
-start_game
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
+shot title
 press_keys Pause
-sleep 0.5
+stays_still 0.5 title "after the Pause key on the title screen"
 game_running || fail "the Pause key ended the game on the title screen"
-shot title1
-sleep 0.5
-shot title2
-[ "$(differing title1 title2)" = 0 ] || fail "the title screen changed after the Pause key"
+
 press_keys Return            # starts the game
-sleep 1.5
-shot moving1
-sleep 1
-shot moving2
-[ "$(differing moving1 moving2)" -gt 0 ] || fail "the slab does not sway before the pause"
+wait_until 20 "the game did not start" frames_beyond "$(( $(frames) + 35 ))"
+shot moving
+wait_until 10 "the slab does not sway before the pause" picture_changed_from moving
 
 press_keys Pause
-sleep 0.5
-shot paused1
-sleep 1
-shot paused2
-[ "$(differing paused1 paused2)" = 0 ] ||
-  fail "the picture changed while paused ($(differing paused1 paused2) pixels)"
+wait_until 10 "frames go on after the Pause key" frames_stopped
+shot paused
 # Esc while paused is swallowed: the game must not end after the resume.
 press_keys Escape
-sleep 1
-shot paused3
-[ "$(differing paused1 paused3)" = 0 ] || fail "a key changed the picture while paused"
+stays_still 0.5 paused "a key while paused"
+paused_at=$(frames)
 press_keys Pause             # resumes
-sleep 1
-shot resumed1
-sleep 1
-shot resumed2
-[ "$(differing resumed1 resumed2)" -gt 0 ] || fail "the slab does not sway after the resume"
+# A second of play after the resume: Esc, had it reached the game, would
+# have ended it within that.
+wait_until 10 "no frames after the resume" frames_beyond "$(( paused_at + 70 ))"
+wait_until 10 "the slab does not sway after the resume" picture_changed_from paused
 game_running || fail "the game ended: a key pressed while paused reached it"
 
 # Focus away (the pointer to the root window takes the keyboard focus from
 # the window, as no window manager runs), then back, and any key resumes.
 xdotool mousemove 1590 1190
 xdotool windowfocus --sync "$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1 || echo 0)" 2>/dev/null || true
-sleep 0.5
-shot away1
-sleep 1
-shot away2
-if [ "$(differing away1 away2)" = 0 ]; then
+focus_paused=0
+for _ in $(seq 10); do
+  if frames_stopped; then focus_paused=1; break; fi
+done
+if [ "$focus_paused" = 1 ]; then
+  shot away
+  away_at=$(frames)
   press_keys Left             # focus back, and a key that ends the pause
-  sleep 1
-  shot back1
-  sleep 1
-  shot back2
-  [ "$(differing back1 back2)" -gt 0 ] || fail "a key did not end the pause after the focus came back"
+  wait_until 10 "a key did not end the pause after the focus came back" frames_beyond "$(( away_at + 35 ))"
+  wait_until 10 "the slab does not sway after the focus pause" picture_changed_from away
   focus_pause=tested
 else
   focus_pause="not tested (this X server did not take the focus away)"

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/common.bash" "$1" "$2"
 
 start_xvfb
-prepare_game --fixture-data
+prepare_game
 
 # Resizes the window, which the game remembers in its settings, then ends it.
 resize_and_end() {

@@ -8,8 +8,9 @@
 # itself.
 source "$(dirname "$0")/common.bash" "$1" "$2"
 if [ -n "${MORVELIN_PRESENT:-}" ]; then
-  echo "PASS: both paths are compared in the run without MORVELIN_PRESENT"
-  exit 0
+  # Forced to one way, there are not two to compare.
+  echo "SKIPPED: MORVELIN_PRESENT=$MORVELIN_PRESENT forces one way of showing frames"
+  exit 77
 fi
 
 start_xvfb

@@ -1,0 +1,149 @@
+// The options table of the README, the game's --help and the manual page
+// list exactly the options the parser knows, and the README's settings
+// table every setting of the file. Each check reads the text a player reads
+// (the README from the sources, --help from the real binary, the manual page
+// as the build makes it) and names the option a text lacks or has too many.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "port/options.h"
+#include "port/settings.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What a command prints on standard output.
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, got);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// The lines from the one starting with `first` up to the next one starting
+// with `next` (not included), or to the end.
+std::string Section(const std::string& text, const std::string& first, const std::string& next) {
+  std::istringstream in(text);
+  std::string line, section;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (inside && line.rfind(next, 0) == 0) break;
+    if (!inside && line == first) inside = true;
+    if (inside) section += line + "\n";
+  }
+  return section;
+}
+
+// Every match of `pattern`'s first group, each line of `text` that matches
+// `line` searched on its own.
+std::set<std::string> Collect(const std::string& text, const std::regex& line,
+                              const std::regex& pattern) {
+  std::set<std::string> found;
+  std::istringstream in(text);
+  std::string each;
+  while (std::getline(in, each)) {
+    std::smatch part;
+    if (!std::regex_search(each, part, line)) continue;
+    const std::string wanted = part[1].str();
+    for (std::sregex_iterator it(wanted.begin(), wanted.end(), pattern), end; it != end; ++it)
+      found.insert((*it)[1].str());
+  }
+  return found;
+}
+
+std::set<std::string> KnownOptions() {
+  std::set<std::string> known;
+  for (const OptionRow& row : Options()) {
+    known.insert(row.Name);
+    if (row.Alias) known.insert(row.Alias);
+  }
+  return known;
+}
+
+// The README's table under "## Command line": the options in the first
+// column's code spans.
+std::set<std::string> ReadmeOptions() {
+  const std::string section =
+      Section(ReadText(MORVELIN_SOURCE_DIR "/README.md"), "## Command line", "## ");
+  return Collect(section, std::regex(R"(^\| ([^|]*)\|)"), std::regex(R"(`(--?[a-z][a-z-]*))"));
+}
+
+// --help: the option lines, indented by two spaces.
+std::set<std::string> HelpOptions() {
+  const std::string help = Output("'" MORVELIN_BINARY_DIR "/morvelin' --help");
+  return Collect(help, std::regex(R"(^  (-[^ ].*?)(  |$))"), std::regex(R"((--?[a-z][a-z-]*))"));
+}
+
+// The manual page's OPTIONS: the line after each .TP names the option, with
+// its hyphens escaped.
+std::set<std::string> ManPageOptions() {
+  const std::string page = ReadText(MORVELIN_BINARY_DIR "/morvelin.6");
+  std::string section = Section(page, ".SH OPTIONS", ".SH ");
+  section = std::regex_replace(section, std::regex(R"(\\-)"), "-");
+  std::set<std::string> found;
+  std::istringstream in(section);
+  std::string line;
+  bool named = false;
+  while (std::getline(in, line)) {
+    if (named) {
+      static const std::regex option(R"((--?[a-z][a-z-]*))");
+      for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
+        found.insert((*it)[1].str());
+    }
+    named = line == ".TP";
+  }
+  return found;
+}
+
+struct OptionText {
+  const char* Name;
+  std::set<std::string> (*Read)();
+};
+
+TEST(OptionDocs, EveryTextListsExactlyTheParsersOptions) {
+  const std::set<std::string> known = KnownOptions();
+  ASSERT_FALSE(known.empty());
+  const OptionText texts[] = {
+      {"the README's options table", ReadmeOptions},
+      {"--help", HelpOptions},
+      {"the manual page", ManPageOptions},
+  };
+  for (const OptionText& text : texts) {
+    const std::set<std::string> listed = text.Read();
+    EXPECT_FALSE(listed.empty()) << text.Name << " lists no option at all";
+    for (const std::string& option : known)
+      EXPECT_TRUE(listed.count(option)) << text.Name << " lacks " << option;
+    for (const std::string& option : listed)
+      EXPECT_TRUE(known.count(option))
+          << text.Name << " lists " << option << ", which the game does not know";
+  }
+}
+
+TEST(OptionDocs, TheReadmesSettingsTableHasEverySetting) {
+  const std::string section =
+      Section(ReadText(MORVELIN_SOURCE_DIR "/README.md"), "## Settings", "## ");
+  const std::set<std::string> listed =
+      Collect(section, std::regex(R"(^\| ([^|]*)\|)"), std::regex(R"(`([a-z_]+)`)"));
+  const std::vector<SettingRow> rows = SettingKeys();
+  ASSERT_FALSE(rows.empty());
+  for (const SettingRow& row : rows)
+    EXPECT_TRUE(listed.count(row.Key)) << "the README's settings table lacks " << row.Key;
+}
+
+}  // namespace

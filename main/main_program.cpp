@@ -1,3 +1,5 @@
+#include "main/main_program.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,7 +10,9 @@
 #include "keeping/keeping.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
+#include "port/backend.h"
 #include "port/options.h"
+#include "port/startup.h"
 #include "render/render.h"
 #include "sound/sound.h"
 
@@ -36,6 +40,13 @@ void WriteLine(const char* text) {
 }
 
 }  // namespace
+
+void StartProgram(int argc, const char* const* argv) {
+  static constexpr PortBackend seam{
+      PlatformWriteLine,   PlatformWriteError,   PlatformExit, PlatformLibraryVersions,
+      PlatformAddSettings, PlatformSettingsRead, KitSetVolume};
+  StartPort(argc, argv, seam);
+}
 
 void WriteClosingScreen(int32_t linesCleared) {
   char score[40];

@@ -4,7 +4,19 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "port/file_lookup.h"
+
+namespace {
+
+// Set from the main flow before any file is opened; read there too.
+MissingFileReport MissingReport = nullptr;
+
+}  // namespace
+
+void SetMissingFileReport(MissingFileReport report) { MissingReport = report; }
+
+void ReportMissingFile(const char* name) {
+  if (MissingReport != nullptr) MissingReport(name);
+}
 
 const char* RunTimeErrorText(int code) {
   switch (code) {
@@ -26,6 +38,6 @@ void RunTimeError(int code, const char* subject) {
   std::snprintf(line, sizeof line, "Runtime error %d: %s (%s)", code, RunTimeErrorText(code),
                 subject);
   PlatformWriteError(line);
-  WritePlacesLooked(subject);
+  ReportMissingFile(subject);
   PlatformExit(code);
 }

@@ -12,3 +12,11 @@ const char* RunTimeErrorText(int code);
 // Writes "Runtime error N: <text> (<subject>)" to standard error and ends
 // the program with exit code N.
 [[noreturn]] void RunTimeError(int code, const char* subject);
+
+// After the report of a file that could not be opened: the lines that say
+// where it was looked for. Whatever looks the game's files up hands its
+// report here (port/file_lookup.cpp does on its first look); without one,
+// nothing more is written.
+using MissingFileReport = void (*)(const char* name);
+void SetMissingFileReport(MissingFileReport report);
+void ReportMissingFile(const char* name);

@@ -10,7 +10,8 @@
 #include <filesystem>
 
 #include "morvelin_paths.h"
-#include "platform/platform.h"
+#include "platform/runtime_error.h"
+#include "port/backend.h"
 
 FileLookupState FileLookup;
 
@@ -135,6 +136,8 @@ FileMiss* MissOf(const char* name) {
 }  // namespace
 
 int OpenGameFile(const char* name) {
+  // A report of the run-time that a file was not found lists its places.
+  SetMissingFileReport(WritePlacesLooked);
   FileMiss miss{name, FilePlaces(name), {}};
   for (const auto& place : miss.Places) {
     int fd = OpenOnePlace(place.Path);
@@ -165,6 +168,6 @@ void WritePlacesLooked(const char* name) {
     if (!shown.empty() && shown[0] != '/' && !cwd.empty()) shown = Join(cwd, shown.c_str());
     std::string line =
         "morvelin: looked for " + shown + " (" + place.What + "): " + ReasonText(miss->Errors[i]);
-    PlatformWriteError(line.c_str());
+    PortWriteError(line.c_str());
   }
 }

@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "port/atomic_file.h"
+#include "port/backend.h"
 #include "port/read_file.h"
 
 SettingsState Settings;
@@ -189,7 +189,8 @@ std::vector<std::string> LoadSettings(const std::string& path) {
   SettingsFile.Dirty = false;
   SettingsFile.Unreadable = false;
   SettingsFile.Defaults.clear();
-  for (const SettingRow& row : SettingKeys()) SettingsFile.Defaults.push_back({row.Key, row.Write()});
+  for (const SettingRow& row : SettingKeys())
+    SettingsFile.Defaults.push_back({row.Key, row.Write()});
   if (path.empty()) {
     reports.push_back(
         "morvelin: no home folder for the settings file; the game runs with its defaults");
@@ -211,7 +212,7 @@ std::vector<std::string> LoadSettings(const std::string& path) {
                           " more lines not used");
     }
   }
-  for (const std::string& line : reports) PlatformWriteError(line.c_str());
+  for (const std::string& line : reports) PortWriteError(line.c_str());
   return reports;
 }
 
@@ -229,7 +230,7 @@ bool SaveSettings() {
       const std::string line =
           "morvelin: the settings are not saved: " + PrintableText(SettingsFile.Path, 4096) +
           " is read-only";
-      PlatformWriteError(line.c_str());
+      PortWriteError(line.c_str());
     }
     return false;
   }
@@ -237,7 +238,7 @@ bool SaveSettings() {
   if (!result.Ok && !SettingsFile.ReportedWrite) {
     SettingsFile.ReportedWrite = true;
     std::string line = "morvelin: the settings are not saved: " + PrintableText(result.Error, 4096);
-    PlatformWriteError(line.c_str());
+    PortWriteError(line.c_str());
   }
   return result.Ok;
 }

@@ -1,14 +1,15 @@
 #include "port/startup.h"
 
 #include "morvelin_version.h"
-#include "platform/platform.h"
+#include "port/backend.h"
 #include "port/file_lookup.h"
 #include "port/folders.h"
 #include "port/options.h"
 #include "port/settings.h"
 
 std::string VersionText() {
-  return std::string("Morvelin ") + MorvelinVersion + "\n" + PlatformLibraryVersions() + "\n";
+  return std::string("Morvelin ") + MorvelinVersion + "\n" +
+         CurrentPortBackend().LibraryVersions() + "\n";
 }
 
 namespace {
@@ -18,25 +19,26 @@ void WriteText(const std::string& text) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    PlatformWriteLine(text.substr(start, end - start).c_str());
+    PortWriteLine(text.substr(start, end - start).c_str());
     start = end + 1;
   }
 }
 
 }  // namespace
 
-void PlatformStart(int argc, const char* const* argv) {
+void StartPort(int argc, const char* const* argv, const PortBackend& backend) {
+  UsePortBackend(backend);
   std::string error;
   switch (ParseCommandLine(argc, argv, CommandLine, error)) {
     case CommandLineOutcome::Error:
-      PlatformWriteError(error.c_str());
-      PlatformExit(CommandLineExitCode);
+      PortWriteError(error.c_str());
+      PortExit(CommandLineExitCode);
     case CommandLineOutcome::Help:
       WriteText(UsageText());
-      PlatformExit(0);
+      PortExit(0);
     case CommandLineOutcome::Version:
       WriteText(VersionText());
-      PlatformExit(0);
+      PortExit(0);
     case CommandLineOutcome::Run:
       break;
   }
@@ -46,10 +48,10 @@ void PlatformStart(int argc, const char* const* argv) {
     if (!given->empty()) SetGivenPath(given->c_str(), given->c_str());
   }
   ChooseRunFolders(CommandLine.ConfigDir, CommandLine.DataDir, ExecutableDirectory());
-  PlatformAddSettings();
+  backend.AddSettings();
   LoadSettings(SettingsFilePath(CommandLine.SettingsFile));
-  PlatformSettingsRead();
-  KitSetVolume(RunMuted() ? 0 : RunVolume());
+  backend.SettingsRead();
+  backend.SetVolume(RunMuted() ? 0 : RunVolume());
 }
 
 bool RunFullscreen() { return CommandLine.Fullscreen.value_or(Settings.Fullscreen); }
@@ -70,12 +72,12 @@ void ChangeVolume(int volume) {
   if (Settings.Volume == volume) return;
   Settings.Volume = volume;
   SettingsChanged();
-  KitSetVolume(RunMuted() ? 0 : RunVolume());
+  CurrentPortBackend().SetVolume(RunMuted() ? 0 : RunVolume());
 }
 
 void ChangeMute(bool muted) {
   if (Settings.Mute == muted) return;
   Settings.Mute = muted;
   SettingsChanged();
-  KitSetVolume(RunMuted() ? 0 : RunVolume());
+  CurrentPortBackend().SetVolume(RunMuted() ? 0 : RunVolume());
 }

@@ -9,11 +9,14 @@
 
 #include "platform/exit_codes.h"
 
-// Reads the command line and the settings file. --help and --version print
+struct PortBackend;
+
+// Reads the command line and the settings file, with `backend` as the
+// port's table from now on (port/backend.h). --help and --version print
 // their text and end the program with 0; a bad command line prints one line
 // on standard error and ends it with CommandLineExitCode before anything
 // else happens.
-void PlatformStart(int argc, const char* const* argv);
+void StartPort(int argc, const char* const* argv, const PortBackend& backend);
 
 // "Morvelin 1.1.0" and a line with the libraries' versions.
 std::string VersionText();

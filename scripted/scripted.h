@@ -5,6 +5,8 @@
 // ScriptedExit) instead of ending the process.
 #pragma once
 
+struct PortBackend;
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -47,8 +49,8 @@ struct ScriptedState {
   std::array<uint8_t, 768> Palette{};
   bool GraphicsMode = false;
 
-  std::vector<std::string> ConsoleLines;  // standard output
-  std::vector<std::string> ErrorLines;    // standard error
+  std::vector<std::string> ConsoleLines;     // standard output
+  std::vector<std::string> ErrorLines;       // standard error
   std::vector<std::string> TextScreenLines;  // PlatformTextScreenLine
   bool FailConsoleWrites = false;
 
@@ -80,8 +82,12 @@ struct ScriptedState {
 };
 
 ScriptedState& Scripted();
-// Back to a fresh machine: no keys, no frames, no files, no timer.
+// Back to a fresh machine: no keys, no frames, no files, no timer; the
+// port's lines and end go to it (ScriptedPortBackend).
 void ResetScripted();
+// The port's table filled with the scripted platform's functions: its lines
+// are captured, its exit throws ScriptedExit.
+const PortBackend& ScriptedPortBackend();
 // Runs the retrace timer's routine n times (nothing when no timer runs).
 void ScriptedStepTicks(int n);
 // Queues an extended key (0, then the scan code) or a character code.

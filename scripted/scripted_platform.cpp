@@ -3,12 +3,15 @@
 #include <string>
 
 #include "platform/runtime_error.h"
+#include "port/backend.h"
 #include "scripted/scripted.h"
 
 namespace {
 
 ScriptedState& State() {
   static ScriptedState state;
+  static const bool handedToPort = (UsePortBackend(ScriptedPortBackend()), true);
+  (void)handedToPort;
   return state;
 }
 
@@ -43,7 +46,15 @@ static KitModule theModule;
 
 ScriptedState& Scripted() { return State(); }
 
+const PortBackend& ScriptedPortBackend() {
+  static constexpr PortBackend backend{
+      PlatformWriteLine,   PlatformWriteError,   PlatformExit, PlatformLibraryVersions,
+      PlatformAddSettings, PlatformSettingsRead, KitSetVolume};
+  return backend;
+}
+
 void ResetScripted() {
+  UsePortBackend(ScriptedPortBackend());
   State() = ScriptedState{};
   OpenFiles().clear();
 }

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "display/display.h"
-#include "port/file_lookup.h"
+#include "platform/runtime_error.h"
 #include "sound/sound.h"
 
 SoundState Sound;
@@ -27,7 +27,7 @@ namespace {
                 whileClosing ? "FATAL MIDAS uninitialization failure: " : "MIDAS Error: ",
                 KitErrorMessage(error));
   PlatformWriteError(line);
-  if (error == KitErrorOpenFile && moduleName != nullptr) WritePlacesLooked(moduleName);
+  if (error == KitErrorOpenFile && moduleName != nullptr) ReportMissingFile(moduleName);
   PlatformExit(SoundKitExitCode);
 }
 

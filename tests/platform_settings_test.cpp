@@ -305,7 +305,7 @@ TEST_F(SettingsTest, StartAnswersHelpVersionAndBadOptions) {
     ResetScripted();
     ResetCommandLine();
     try {
-      PlatformStart(static_cast<int>(c.Args.size()), c.Args.data());
+      StartPort(static_cast<int>(c.Args.size()), c.Args.data(), ScriptedPortBackend());
       FAIL() << c.Args[1] << " did not end the program";
     } catch (const ScriptedExit& e) {
       EXPECT_EQ(e.Code, c.Code);

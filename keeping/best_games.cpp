@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "keeping/kept_files.h"
 #include "keeping/recording.h"
 
 namespace {
@@ -60,7 +61,8 @@ std::string FormatBestGames(const std::vector<BestGame>& table) {
   for (size_t i = 0; i < table.size(); ++i) {
     const BestGame& g = table[i];
     out += std::to_string(i + 1) + " " + std::to_string(g.Lines) + " " + SpeedWord(g.DropInterval) +
-           " " + std::to_string(g.PieceSetChoice) + " " + g.Date + " " + g.File + "\n";
+           " " + std::to_string(g.PieceSetChoice) + " " + g.Date + " " + TableFileField(g.File) +
+           "\n";
   }
   return out;
 }
@@ -107,9 +109,8 @@ bool ParseBestGames(std::string_view text, std::vector<BestGame>& table, std::st
     if (rest.size() < 21 || !DateShaped(rest.substr(0, 19)) || rest[19] != ' ')
       return fail("the date is YYYY-MM-DD HH:MM:SS");
     g.Date = std::string(rest.substr(0, 19));
-    g.File = std::string(rest.substr(20));
-    for (char c : g.File)
-      if (static_cast<unsigned char>(c) < ' ') return fail("the file name holds a control code");
+    if (!FileOfTableField(rest.substr(20), g.File))
+      return fail("the file name holds a control code");
     table.push_back(std::move(g));
   }
   if (lineNumber == 0) return fail("the table is empty");

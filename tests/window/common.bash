@@ -140,6 +140,20 @@ wait_until() {
   done
 }
 
+# The frames shown so far, from the frame log a test asks for with
+# start_game "MORVELIN_FRAME_LOG=$WORK/frames.log" (one line per frame after
+# its first line; remove the file before each start, or the last run's
+# frames count).
+frames() { [ -s "$WORK/frames.log" ] && echo $(( $(wc -l <"$WORK/frames.log") - 1 )) || echo 0; }
+frames_beyond() { [ "$(frames)" -gt "$1" ]; }
+# True once no frame has been shown for a fifth of a second.
+frames_stopped() {
+  local before
+  before=$(frames)
+  sleep 0.2
+  [ "$(frames)" = "$before" ]
+}
+
 # Waits up to $1 seconds for the game to end; sets GAME_STATUS.
 wait_for_exit() {
   local limit=$(( $1 * 10 ))

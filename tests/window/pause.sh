@@ -15,19 +15,8 @@ shot() { timeout 20 import -window "$WINDOW" "$WORK/$1.png" || fail "no screensh
 differing() {  # pixels that differ between two screenshots
   compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | awk '{printf "%d", $1}' || true
 }
-# The frames shown so far: the frame log has one line per frame after its
-# first line.
-frames() { [ -s "$WORK/frames.log" ] && echo $(( $(wc -l <"$WORK/frames.log") - 1 )) || echo 0; }
-frames_beyond() { [ "$(frames)" -gt "$1" ]; }
 # True once the window shows something else than screenshot $1.
 picture_changed_from() { shot now; [ "$(differing "$1" now)" -gt 0 ]; }
-# True once no frame has been shown for a fifth of a second.
-frames_stopped() {
-  local before
-  before=$(frames)
-  sleep 0.2
-  [ "$(frames)" = "$before" ]
-}
 # Nothing shown for $1 seconds: no frame and the same picture as screenshot
 # $2. (Showing that nothing happens takes a stretch of time; everything that
 # should happen is waited for with wait_until.)

@@ -10,12 +10,24 @@ start_xvfb
 prepare_game
 
 play_to_the_end() {  # starts the game with GAME_ARGS, Return, Esc
-  start_game
+  rm -f "$WORK/frames.log"
+  start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
   wait_for_window
-  sleep 0.5
+  wait_until 20 "the title screen was not shown" frames_beyond 0
+  local title
+  title=$(frames)
   press_keys Return
-  sleep 1
+  wait_until 20 "the game did not start" frames_beyond "$(( title + 5 ))"
   press_keys Escape
+}
+
+# Waits for the closing screen on standard output and then for the text
+# screen in the window: its cursor blinks, a new frame each time.
+wait_for_text_screen() {
+  wait_until 60 "no closing screen on standard output" grep -q '^You scored ' "$WORK/stdout"
+  local printed
+  printed=$(frames)
+  wait_until 10 "the game ended without showing the text screen" frames_beyond "$(( printed + 2 ))"
 }
 
 # Today's standard output: the game without the text screen.
@@ -27,12 +39,7 @@ cp "$WORK/stdout" "$WORK/stdout-today"
 
 GAME_ARGS=()
 play_to_the_end
-for _ in $(seq 600); do
-  grep -q '^You scored ' "$WORK/stdout" && break
-  game_running || fail "the game ended without showing the text screen"
-  sleep 0.1
-done
-sleep 1
+wait_for_text_screen
 game_running || fail "the game ended without waiting for a key"
 timeout 20 import -window "$WINDOW" "$WORK/text.png" || fail "no screenshot"
 # Only greys, and the brightest is the text mode's light grey (170).
@@ -51,7 +58,8 @@ read -r w h x y <<<"$(convert "$WORK/text.png" -fuzz 5% -trim -format '%w %h %X 
 
 # In a wider window the text screen keeps 4:3: it starts 160 pixels in.
 xdotool windowsize --sync "$WINDOW" 1600 960 2>/dev/null || xdotool windowsize "$WINDOW" 1600 960
-sleep 1
+resized=$(frames)
+wait_until 10 "no text screen shown after the resize" frames_beyond "$(( resized + 1 ))"
 timeout 20 import -window "$WINDOW" "$WORK/wide.png" || fail "no screenshot"
 read -r w h x y <<<"$(convert "$WORK/wide.png" -fuzz 5% -trim -format '%w %h %X %Y' info: | tr -d '+')"
 [ "$x" -ge 160 ] && [ "$x" -le 170 ] || fail "in a 1600 x 960 window the text starts at $x, not 160"
@@ -65,8 +73,7 @@ expect_closing_screen 0
 
 # A click in the window ends it too.
 play_to_the_end
-for _ in $(seq 600); do grep -q '^You scored ' "$WORK/stdout" && break; sleep 0.1; done
-sleep 0.5
+wait_for_text_screen
 game_running || fail "the game ended without waiting for a click"
 xdotool mousemove --window "$WINDOW" 300 300 click 1
 wait_for_exit 10
@@ -82,10 +89,13 @@ cmp -s "$WORK/stdout" "$WORK/stdout-today" || fail "standard output differs with
 rm -rf "$WORK/config"
 
 # A stop signal during the game ends it at once, with no text screen.
-start_game
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond "$(( title + 5 ))"
 kill -TERM "$GAME_PID"
 wait_for_exit 5
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after SIGTERM in the game"

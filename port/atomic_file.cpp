@@ -205,13 +205,25 @@ AtomicWriteResult WriteNewFileAtomically(const std::string& folder,
     // The name is taken at the rename, which fails when it is taken
     // already; a file system without that rename gets a hard link, which
     // fails the same way, and the temporary name is then let go.
+#ifdef RENAME_NOREPLACE
     error =
         renameat2(AT_FDCWD, temporary.Path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0
             ? 0
             : errno;
+#else
+    error = ENOSYS;  // no rename that refuses to replace
+#endif
     if (error == EINVAL || error == ENOSYS) {
       error = link(temporary.Path.c_str(), path.c_str()) == 0 ? 0 : errno;
       if (error == 0) unlink(temporary.Path.c_str());
+    }
+    // A file system with neither (FAT, a browser's file system): a plain
+    // rename once the name is seen to be free.
+    if (error == EPERM || error == EMLINK || error == ENOSYS || error == EOPNOTSUPP) {
+      struct stat taken {};
+      error = lstat(path.c_str(), &taken) == 0                    ? EEXIST
+              : rename(temporary.Path.c_str(), path.c_str()) == 0 ? 0
+                                                                  : errno;
     }
     if (error == 0) {
       SyncFolder(folder);

@@ -215,4 +215,6 @@ void WebTextScreenWait() {
     }
   }
   text.Showing = false;
+  // The key that ended the closing screen is not the title screen's.
+  WebDropKeys();
 }

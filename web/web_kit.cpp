@@ -88,11 +88,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* WebAudioFill(int frames) {
   return block;
 }
 
+namespace {
+uint32_t ticksDelivered = 0;
+}  // namespace
+
 void WebDeliverTicks() {
   if (timer.Routine == nullptr || timer.Paused) return;
   const RetraceNanos now = NowNanos();
-  while (timer.Routine != nullptr && timer.Schedule.TakeDueTick(now)) timer.Routine();
+  while (timer.Routine != nullptr && timer.Schedule.TakeDueTick(now)) {
+    ++ticksDelivered;
+    timer.Routine();
+  }
 }
+
+// Every retrace tick delivered since the page loaded, for the page's tests
+// and the measuring script.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t WebRetraceTicks() { return ticksDelivered; }
 
 void WebAudioUnlock() {
   if (kit.Rate != 0) mv_web_audio_resume();

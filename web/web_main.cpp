@@ -5,16 +5,16 @@
 #include <new>
 
 #include "game/game.h"
+#include "main/main_program.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
 #include "platform/text_screen.h"
 #include "port/options.h"
-#include "port/startup.h"
 #include "web/web.h"
 
 int main(int argc, char** argv) {
   try {
-    PlatformStart(argc, argv);
+    StartProgram(argc, argv);
   } catch (const WebRestart&) {
     // --help or --version, or a command line that is refused: the lines are
     // on the console; the game runs as if nothing was given.

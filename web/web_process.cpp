@@ -4,6 +4,7 @@
 // below the home folder are kept in IndexedDB, and the end of a run goes
 // back to the title screen, since a page has nothing to exit to.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +147,19 @@ int PlatformCloseFile(int handle) {
   *slot = -1;
   if (close(handle) != 0) return errno;
   return 0;
+}
+
+// The C library's umask() here answers 0777 and keeps nothing, so every
+// file made with "0666 less the umask" would be unreadable to its own
+// writer. The process's mask is kept here instead, 022 as on a desktop.
+namespace {
+mode_t fileMask = 022;
+}  // namespace
+
+extern "C" mode_t umask(mode_t mask) {
+  const mode_t old = fileMask;
+  fileMask = mask & 0777;
+  return old;
 }
 
 // ---------------------------------------------------------------- time

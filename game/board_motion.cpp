@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "keeping/recording.h"
 #include "render/render.h"
 
 namespace {
@@ -27,6 +26,8 @@ double Integrate(double accumulator, long double clock, long double period, long
 }
 
 }  // namespace
+
+std::atomic<uint32_t> RetraceTicksCounted{0};
 
 int16_t AngleFromAccumulator(double accumulator) {
   // Round to nearest with halves to even (the default rounding mode).

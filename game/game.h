@@ -4,6 +4,7 @@
 // program's fixed sequence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -45,6 +46,30 @@ int RandomKind();
 
 // One whole game: returns when Esc was pressed or a piece settled too high.
 void RunGame();
+
+// The game loop's hooks, all set or the pointer null: recordings capture a
+// game through them and replays feed one (both in keeping/). A plain game
+// runs with the pointer null.
+struct GameLoopHooks {
+  // After RunGame has set the counters, before the first spawn.
+  void (*GameStarts)();
+  // Whether this turn's frame is composed and shown (playback skips frames
+  // when it runs behind the clock).
+  bool (*FrameWanted)();
+  // After the frame, before the keyboard step.
+  void (*KeysDue)();
+  // The keyboard step's two operations; `flushing` for the reads that drop
+  // the keys after the one that acted.
+  bool (*KeyWaiting)();
+  uint8_t (*ReadKeyCode)(bool flushing);
+  // The value of TickCounter that the turn's gravity test compares.
+  void (*GravityTest)(int16_t tickCounter);
+};
+extern const GameLoopHooks* LoopHooks;
+
+// Every retrace tick since the program started, counted by RetraceTick
+// with one atomic increment. The recorder reads it at each gravity test.
+extern std::atomic<uint32_t> RetraceTicksCounted;
 
 // The title screen: picks PieceSetChoice and DropInterval, ends black.
 void RunTitleScreen();

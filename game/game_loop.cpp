@@ -1,7 +1,6 @@
 // One whole game: spawn, keys, gravity under the retrace clock, settling,
 // row clearing and the score.
 #include "game/game.h"
-#include "keeping/recording.h"
 #include "platform/platform.h"
 #include "platform/scan_codes.h"
 #include "render/render.h"
@@ -109,6 +108,8 @@ bool SpawnPiece() {
 }
 
 }  // namespace
+
+const GameLoopHooks* LoopHooks = nullptr;
 
 void RunGame() {
   Game.WobbleLevel.store(1);

@@ -6,8 +6,6 @@
 #include "keeping/recording.h"
 #include "platform/platform.h"
 
-const GameLoopHooks* LoopHooks = nullptr;
-std::atomic<uint32_t> RetraceTicksCounted{0};
 RecorderState Recorder;
 
 namespace {

@@ -93,29 +93,6 @@ uint64_t CountRecordedTurns(const Recording& recording);
 
 // ---------------------------------------------------------------- capture
 
-// The game loop's hooks, all set or the pointer null. A plain game runs with
-// the pointer null and does exactly what it did before hooks existed.
-struct GameLoopHooks {
-  // After RunGame has set the counters, before the first spawn.
-  void (*GameStarts)();
-  // Whether this turn's frame is composed and shown (playback skips frames
-  // when it runs behind the clock).
-  bool (*FrameWanted)();
-  // After the frame, before the keyboard step.
-  void (*KeysDue)();
-  // The keyboard step's two operations; `flushing` for the reads that drop
-  // the keys after the one that acted.
-  bool (*KeyWaiting)();
-  uint8_t (*ReadKeyCode)(bool flushing);
-  // The value of TickCounter that the turn's gravity test compares.
-  void (*GravityTest)(int16_t tickCounter);
-};
-extern const GameLoopHooks* LoopHooks;
-
-// Every retrace tick since the program started, counted by RetraceTick
-// with one atomic increment. The recorder reads it at each gravity test.
-extern std::atomic<uint32_t> RetraceTicksCounted;
-
 struct RecorderState {
   bool Active = false;
   bool GameStarted = false;  // RunGame has begun

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "port/read_file.h"
 #include "port/settings.h"
 #include "scripted/scripted.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -233,21 +235,33 @@ TEST_F(FilesTest, ASettingsFileThatCouldNotBeReadIsNeverReplaced) {
        }},
   };
   for (const Case& c : cases) {
-    if (std::string(c.What) == "no permission" && geteuid() == 0) continue;  // root reads it
     std::system(("rm -rf '" + path + "'").c_str());
     c.Make();
     struct stat before {};
     ASSERT_EQ(lstat(path.c_str(), &before), 0);
     ResetScripted();
     ResetSettings();
-    std::vector<std::string> reports;
-    ASSERT_TRUE(ReturnsWithin(5, [&] { LoadSettings(path); })) << c.What;
-    reports = LoadSettings(path);
-    ASSERT_EQ(reports.size(), 1u) << c.What;
-    EXPECT_NE(reports[0].find("leaves the file as it is"), std::string::npos) << reports[0];
-    SettingsChanged();
-    EXPECT_FALSE(SaveSettings()) << c.What;
-    EXPECT_EQ(Scripted().ErrorLines.size(), 1u) << c.What << ": said once";
+    // As a player's game meets the file: as root (who reads a file without
+    // permission), in a child that has given up root. Its outcome comes back
+    // as lines: the reports, whether it saved, the lines it said.
+    const std::string outcome = RunUnprivileged({Dir, path}, [&] {
+      if (!ReturnsWithin(5, [&] { LoadSettings(path); })) return std::string("hangs");
+      const std::vector<std::string> reports = LoadSettings(path);
+      SettingsChanged();
+      const bool saved = SaveSettings();
+      return std::to_string(reports.size()) + "\n" + (reports.empty() ? "" : reports[0]) + "\n" +
+             (saved ? "saved" : "kept") + "\n" + std::to_string(Scripted().ErrorLines.size());
+    });
+    std::istringstream lines(outcome);
+    std::string count, report, saved, said;
+    std::getline(lines, count);
+    std::getline(lines, report);
+    std::getline(lines, saved);
+    std::getline(lines, said);
+    ASSERT_EQ(count, "1") << c.What << ": " << outcome;
+    EXPECT_NE(report.find("leaves the file as it is"), std::string::npos) << report;
+    EXPECT_EQ(saved, "kept") << c.What;
+    EXPECT_EQ(said, "1") << c.What << ": said once";
     struct stat after {};
     ASSERT_EQ(lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << c.What << ": replaced";
@@ -257,18 +271,25 @@ TEST_F(FilesTest, ASettingsFileThatCouldNotBeReadIsNeverReplaced) {
 }
 
 TEST_F(FilesTest, AReadOnlySettingsFileIsKeptAndSaidOnce) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   const std::string path = Dir + "/morvelin.cfg";
   Put(path, "volume = 40\n");
   chmod(path.c_str(), 0444);
-  EXPECT_TRUE(LoadSettings(path).empty());
-  for (int i = 0; i < 3; ++i) {
-    SettingsChanged();
-    EXPECT_FALSE(SaveSettings());
-  }
+  // As a player's game meets it: as root (who writes read-only files), in a
+  // child that has given up root. Its outcome comes back as lines: what went
+  // wrong, then every line it said.
+  const std::string outcome = RunUnprivileged({Dir, path}, [&] {
+    std::string result = LoadSettings(path).empty() ? "" : "reports on loading ";
+    for (int i = 0; i < 3; ++i) {
+      SettingsChanged();
+      if (SaveSettings()) result += "saved ";
+    }
+    for (const std::string& line : Scripted().ErrorLines) result += "\n" + line;
+    return result;
+  });
   EXPECT_EQ(Slurp(path), "volume = 40\n");
-  ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
-  EXPECT_NE(Scripted().ErrorLines[0].find("is read-only"), std::string::npos);
+  EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "") << outcome;
+  ASSERT_EQ(std::count(outcome.begin(), outcome.end(), '\n'), 1) << "said once: " << outcome;
+  EXPECT_NE(outcome.find("is read-only"), std::string::npos) << outcome;
 }
 
 TEST_F(FilesTest, SettingsReportsAreSafeToPrintCappedAndNameKeysSetTwice) {

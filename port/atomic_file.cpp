@@ -190,6 +190,48 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
   return result;
 }
 
+AtomicWriteResult RenameToNewName(const std::string& from, const std::string& folder,
+                                  const std::function<std::string(int)>& nameFor, int tries,
+                                  std::string& name) {
+  AtomicWriteResult result;
+  int error = EEXIST;
+  for (int n = 1; n <= tries && error == EEXIST; ++n) {
+    name = nameFor(n);
+    const std::string path = folder + "/" + name;
+    // The name is taken at the rename, which fails when it is taken
+    // already; a file system without that rename gets a hard link, which
+    // fails the same way, and the old name is then let go.
+#ifdef RENAME_NOREPLACE
+    error = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0
+                ? 0
+                : errno;
+#else
+    error = ENOSYS;  // no rename that refuses to replace
+#endif
+    if (error == EINVAL || error == ENOSYS) {
+      error = link(from.c_str(), path.c_str()) == 0 ? 0 : errno;
+      if (error == 0) unlink(from.c_str());
+    }
+    // A file system with neither (FAT, a browser's file system): a plain
+    // rename once the name is seen to be free.
+    if (error == EPERM || error == EMLINK || error == ENOSYS || error == EOPNOTSUPP) {
+      struct stat taken {};
+      error = lstat(path.c_str(), &taken) == 0          ? EEXIST
+              : rename(from.c_str(), path.c_str()) == 0 ? 0
+                                                        : errno;
+    }
+  }
+  if (error == 0) {
+    SyncFolder(folder);
+    result.Ok = true;
+    return result;
+  }
+  result.Error = error == EEXIST ? "cannot find a free name in " + folder
+                                 : Reason("cannot keep", folder + "/" + name, error);
+  name.clear();
+  return result;
+}
+
 AtomicWriteResult WriteNewFileAtomically(const std::string& folder,
                                          const std::function<std::string(int)>& nameFor, int tries,
                                          std::string_view contents, std::string& name) {
@@ -198,43 +240,8 @@ AtomicWriteResult WriteNewFileAtomically(const std::string& folder,
   Temporary temporary;
   if (!WriteTemporary(folder + "/" + nameFor(1), NewFileMode(), contents, temporary, result.Error))
     return result;
-  int error = EEXIST;
-  for (int n = 1; n <= tries && error == EEXIST; ++n) {
-    name = nameFor(n);
-    const std::string path = folder + "/" + name;
-    // The name is taken at the rename, which fails when it is taken
-    // already; a file system without that rename gets a hard link, which
-    // fails the same way, and the temporary name is then let go.
-#ifdef RENAME_NOREPLACE
-    error =
-        renameat2(AT_FDCWD, temporary.Path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0
-            ? 0
-            : errno;
-#else
-    error = ENOSYS;  // no rename that refuses to replace
-#endif
-    if (error == EINVAL || error == ENOSYS) {
-      error = link(temporary.Path.c_str(), path.c_str()) == 0 ? 0 : errno;
-      if (error == 0) unlink(temporary.Path.c_str());
-    }
-    // A file system with neither (FAT, a browser's file system): a plain
-    // rename once the name is seen to be free.
-    if (error == EPERM || error == EMLINK || error == ENOSYS || error == EOPNOTSUPP) {
-      struct stat taken {};
-      error = lstat(path.c_str(), &taken) == 0                    ? EEXIST
-              : rename(temporary.Path.c_str(), path.c_str()) == 0 ? 0
-                                                                  : errno;
-    }
-    if (error == 0) {
-      SyncFolder(folder);
-      result.Ok = true;
-      return result;
-    }
-  }
-  unlink(temporary.Path.c_str());
-  result.Error = error == EEXIST ? "cannot find a free name in " + folder
-                                 : Reason("cannot keep", folder + "/" + name, error);
-  name.clear();
+  result = RenameToNewName(temporary.Path, folder, nameFor, tries, name);
+  if (!result.Ok) unlink(temporary.Path.c_str());
   return result;
 }
 

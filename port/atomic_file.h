@@ -27,6 +27,12 @@ AtomicWriteResult WriteNewFileAtomically(const std::string& folder,
                                          const std::function<std::string(int)>& nameFor, int tries,
                                          std::string_view contents, std::string& name);
 
+// Renames the file `from` into `folder` under the first free name of
+// nameFor(1), ... nameFor(tries), never over a file already there.
+AtomicWriteResult RenameToNewName(const std::string& from, const std::string& folder,
+                                  const std::function<std::string(int)>& nameFor, int tries,
+                                  std::string& name);
+
 // The temporary files in `folder` that a writer killed before its rename
 // left behind: names of the form "NAME.XXXXXX" for which `ours(NAME)` holds,
 // held by no writer, and older than a few seconds. The caller removes them

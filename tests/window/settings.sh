@@ -12,14 +12,21 @@ prepare_game
 cfg_dir="$WORK/config/morvelin"
 cfg="$cfg_dir/morvelin.cfg"
 
-quick_game() {  # the title, the given keys there, then a game ended by Esc
-  start_game
+# The title, the given keys there, then a game ended by Esc. START_WITH:
+# what start_game runs the game with besides the frame log.
+START_WITH=()
+quick_game() {
+  rm -f "$WORK/frames.log"
+  start_game "MORVELIN_FRAME_LOG=$WORK/frames.log" "${START_WITH[@]}"
   wait_for_window
-  sleep 0.5
+  wait_until 20 "the title screen was not shown" frames_beyond 0
   [ $# -gt 0 ] && press_keys "$@"
-  sleep 1
+  # The volume keys show the volume over the title for a moment, a frame
+  # or two; half a second of frames is the game.
+  local title
+  title=$(frames)
   press_keys Return
-  sleep 1
+  wait_until 20 "the game did not start" frames_beyond "$(( title + 35 ))"
   press_keys Escape
   wait_for_exit 60
   [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS"
@@ -54,35 +61,53 @@ grep -qF "line 4: unknown setting 'not_a_setting'; ignored" "$WORK/stderr" || fa
 grep -qx 'volume = 50' "$cfg" || fail "the good line was not used: $(grep volume "$cfg")"
 grep -qx 'mute = false' "$cfg" || fail "the rewritten file is not whole"
 
-# A folder that cannot be written: the game runs, one line says why.
+# A folder that cannot be written: the game runs, one line says why. First
+# a file where the folder should be, then a read-only folder. Root writes
+# into read-only folders, so as root the folder is also mounted read-only,
+# in a mount namespace of the game's own.
 rm -rf "$WORK/config"
-if [ "$(id -u)" = 0 ]; then
-  echo "a file where the folder should be" > "$WORK/config"  # root writes into read-only folders
-else
-  mkdir -p "$WORK/config"
-  chmod 555 "$WORK/config"
-fi
+echo "a file where the folder should be" > "$WORK/config"
 quick_game KP_Subtract
 [ "$(grep -c 'the settings are not saved' "$WORK/stderr")" = 1 ] ||
-  fail "not one line about the unsaved settings: $(cat "$WORK/stderr")"
-chmod 755 "$WORK/config" 2>/dev/null || true
+  fail "a file in the way: not one line about the unsaved settings: $(cat "$WORK/stderr")"
+rm -f "$WORK/config"
+mkdir -p "$WORK/config"
+chmod 555 "$WORK/config"
+if [ "$(id -u)" = 0 ]; then
+  unshare --mount true 2>/dev/null ||
+    fail "as root the read-only folder needs a mount namespace of its own (unshare --mount)"
+  # shellcheck disable=SC2016
+  START_WITH=(unshare --mount -- sh -c 'mount --bind -o ro "$1" "$1" && shift && exec "$@"' sh "$WORK/config")
+fi
+quick_game KP_Subtract
+START_WITH=()
+[ "$(grep -c 'the settings are not saved' "$WORK/stderr")" = 1 ] ||
+  fail "a read-only folder: not one line about the unsaved settings: $(cat "$WORK/stderr")"
+[ -z "$(ls -A "$WORK/config")" ] || fail "the game wrote into a read-only folder: $(ls -A "$WORK/config")"
+chmod 755 "$WORK/config"
 rm -rf "$WORK/config"
 
 # pause_on_focus_loss = false: the game sways on without the focus.
 mkdir -p "$cfg_dir"
 echo "pause_on_focus_loss = false" > "$cfg"
-start_game
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
+wait_until 20 "the title screen was not shown" frames_beyond 0
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond 35
 xdotool mousemove 1590 1190
 xdotool windowfocus --sync "$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1 || echo 0)" 2>/dev/null || true
-sleep 0.5
+# A second of frames after the focus went: a pause would stop them.
+away=$(frames)
+wait_until 10 "the game paused without the focus though the setting says not to" \
+  frames_beyond "$(( away + 70 ))"
 timeout 20 import -window "$WINDOW" "$WORK/away1.png" || fail "no screenshot"
-sleep 1
-timeout 20 import -window "$WINDOW" "$WORK/away2.png" || fail "no screenshot"
-differ=$(compare -metric AE "$WORK/away1.png" "$WORK/away2.png" null: 2>&1 | awk '{printf "%d", $1}' || true)
-[ "$differ" -gt 0 ] || fail "the game paused without the focus though the setting says not to"
+sways() {
+  timeout 20 import -window "$WINDOW" "$WORK/away2.png" || fail "no screenshot"
+  [ "$(compare -metric AE "$WORK/away1.png" "$WORK/away2.png" null: 2>&1 | awk '{printf "%d", $1}' || true)" -gt 0 ]
+}
+wait_until 10 "the slab stood still without the focus though the setting says not to" sways
 press_keys Escape
 wait_for_exit 60
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS"

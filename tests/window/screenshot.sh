@@ -35,18 +35,22 @@ same_as_title() {
   [ "$differing" = 0 ] || fail "$1 differs from the frame tool's $2 title in $differing pixels"
 }
 
-start_game "XDG_PICTURES_DIR=$WORK/pictures"
+rm -f "$WORK/frames.log"
+start_game "XDG_PICTURES_DIR=$WORK/pictures" "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 1
-press_keys F2
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
 press_keys Print
 first=$(wait_for_shot 1)
 basename "$first" | grep -qE '^morvelin-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\.png$' ||
   fail "the screenshot's name is $(basename "$first")"
 same_as_title "$first" medium
-press_keys s
-sleep 0.5
+# F2, no longer bound, then the rebound S: S redraws the title at the next
+# speed; once its frames have come and gone, the picture is hard, unless F2
+# stepped the speed too.
+shown=$(frames)
+press_keys F2 s
+wait_until 10 "the rebound speed key did not redraw the title screen" frames_beyond "$shown"
+wait_until 10 "the title screen does not settle" frames_stopped
 press_keys Print
 second=$(wait_for_shot 2)
 same_as_title "$second" hard
@@ -58,11 +62,13 @@ wait_for_exit 5
 
 # The pictures folder lies below a plain file: one line, and play goes on.
 : > "$WORK/taken"
-start_game "XDG_PICTURES_DIR=$WORK/taken"
+rm -f "$WORK/frames.log"
+start_game "XDG_PICTURES_DIR=$WORK/taken" "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 1
+wait_until 20 "the title screen was not shown" frames_beyond 0
 press_keys Print Print
-sleep 1
+said_twice() { [ "$(grep -c 'screenshot not saved' "$WORK/stderr")" -ge 2 ]; }
+wait_until 10 "not one line per failed screenshot: $(cat "$WORK/stderr")" said_twice
 game_running || fail "a failed screenshot ended the game"
 [ "$(grep -c 'screenshot not saved' "$WORK/stderr")" = 2 ] ||
   fail "not one line per failed screenshot: $(cat "$WORK/stderr")"

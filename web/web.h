@@ -81,8 +81,10 @@ bool WebGraphicsOpen();
 bool WebTextScreenBegin();
 bool WebTextScreenShowing();
 void WebTextScreenLine(const char* line);
-// Keeps the closing screen, its cursor blinking, until a press.
+// Keeps the closing screen, its cursor blinking, until a press; once a run.
 void WebTextScreenWait();
+// A new run begins (the closing screen may be waited on again).
+void WebNewRun();
 
 // ---------------------------------------------------------------- the run (web_process.cpp)
 

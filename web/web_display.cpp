@@ -93,6 +93,7 @@ void Register(int index, uint8_t red, uint8_t green, uint8_t blue) {
 
 struct WebTextState {
   bool Showing = false;
+  bool Waited = false;  // the closing screen was waited on this run
   bool CursorOn = true;
   double NextBlink = 0;
   std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
@@ -106,6 +107,8 @@ void ShowText() {
 }
 
 }  // namespace
+
+void WebNewRun() { text.Waited = false; }
 
 void PlatformGraphicsMode() {
   WebStartInput();
@@ -204,6 +207,10 @@ void PlatformTextScreenLine(const char* line) {
 }
 
 void WebTextScreenWait() {
+  // Once a run: the closing screen's own wait and the end of the run both
+  // ask for it.
+  if (text.Waited) return;
+  text.Waited = true;
   const uint64_t presses = WebPresses();
   while (WebPresses() == presses) {
     WebWaitFrame();

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
       CommandLine.Best = false;
       ResetProgramState();
       ResetTextScreen();
+      WebNewRun();
     }
   }
 }

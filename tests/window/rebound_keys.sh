@@ -28,17 +28,25 @@ piece_column() {
   echo "$column"
 }
 
-start_game "XDG_PICTURES_DIR=$WORK/pictures"
+# Keys, then a few turns after the last of them, which take it: the game
+# acts on one key a turn, one turn a frame, and the keys come 60 ms apart.
+press_and_play() {
+  press_keys "$@"
+  local shown
+  shown=$(frames)
+  wait_until 10 "no frames after $*" frames_beyond "$(( shown + 3 ))"
+}
+
+start_game "XDG_PICTURES_DIR=$WORK/pictures" "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 1
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 0.5
+wait_until 20 "the game did not start" frames_beyond "$(( title + 35 ))"
 start=$(piece_column)
-press_keys Left Left Left Left
-sleep 0.3
+press_and_play Left Left Left Left
 after_left=$(piece_column)
-press_keys a a a a
-sleep 0.3
+press_and_play a a a a
 after_a=$(piece_column)
 press_keys Escape
 wait_for_exit 30

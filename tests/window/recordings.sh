@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Recordings through the real binary: a game played with key presses is kept
-# in the file --record names and in the games folder with the table of best
-# games; morvelin-sim replays it to the same figures; --playback plays it in
+# in the file --record names instead of the games folder, and in the table
+# of best games; one without --record in the games folder; morvelin-sim replays it to the same figures; --playback plays it in
 # the window to the same closing screen and exit 0, whatever keys the player
 # presses; --best lists it; a damaged recording ends with one line and exit
 # 2 before any window; a data folder that cannot be written costs the
@@ -14,16 +14,23 @@ SIM="$BUILD_DIR/tools/morvelin-sim"
 DATA="$WORK/data/morvelin"
 
 # One game with moves, turns and drops, kept in a named file too.
+# Between the keys the game plays on for a number of its turns (frames).
+play_turns() {
+  local shown
+  shown=$(frames)
+  wait_until 30 "the game did not play $1 turns" frames_beyond "$(( shown + $1 ))"
+}
 play_a_game() {
-  start_game
+  rm -f "$WORK/frames.log"
+  start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
   wait_for_window
-  sleep 0.5
+  wait_until 20 "the title screen was not shown" frames_beyond 0
   press_keys Return
-  sleep 0.5
+  play_turns 35
   press_keys Left Left Up Down Down Right Up
-  sleep 1.5
+  play_turns 105
   press_keys Right Right Right Down Down Down
-  sleep 1
+  play_turns 70
   press_keys Escape
   wait_for_exit 60
   [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the game, not 0"
@@ -39,6 +46,7 @@ grep -q '^ending landed$' "$WORK/named.txt" || fail "the recording does not end 
 grep -Eq '^[0-9]+ 0 7[57]( |$)' "$WORK/named.txt" || fail "no cursor key in the recording"
 [ -s "$DATA/best.txt" ] || fail "no table of best games"
 grep -q "$WORK/named.txt" "$DATA/best.txt" || fail "the table does not name the recording"
+[ -z "$(ls -A "$DATA/games" 2>/dev/null)" ] || fail "--record kept the game in the games folder too"
 ! grep -q 'morvelin:' "$WORK/stderr" || fail "errors while keeping the game: $(cat "$WORK/stderr")"
 
 # The replay tool plays it to the same figures (it exits 1 when they differ).

@@ -9,22 +9,30 @@ source "$(dirname "$0")/common.bash" "$1" "$2"
 start_xvfb
 prepare_game
 mkdir -p "$WORK/elsewhere"
-RUN_DIR="$WORK/elsewhere" start_game
+RUN_DIR="$WORK/elsewhere" start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
 xdotool mousemove --window "$WINDOW" 10 10
 xdotool windowfocus --sync "$WINDOW"
 
-shot() { sleep 0.7; import -window "$WINDOW" "$WORK/$1.png" || fail "no screenshot $1"; }
+# A screenshot once the title screen has drawn more than $2 frames and
+# settled.
+shot() {
+  wait_until 20 "no title screen for $1" frames_beyond "$2"
+  wait_until 10 "the title screen does not settle for $1" frames_stopped
+  import -window "$WINDOW" "$WORK/$1.png" || fail "no screenshot $1"
+}
 differing() {
   # compare prints the count of differing pixels on stderr, maybe as 1.2e+03.
   compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | awk '{ printf "%d", $1 + 0 }' || true
 }
 
-shot title
+shot title 0
+shown=$(frames)
 xdotool key --delay 60 F2
-shot hard
+shot hard "$shown"
+shown=$(frames)
 xdotool key --delay 60 F2
-shot easy
+shot easy "$shown"
 [ "$(differing title hard)" -gt 0 ] || fail "the first F2 did not change the title screen"
 [ "$(differing hard easy)" -gt 0 ] || fail "the second F2 did not change the title screen"
 

@@ -68,7 +68,7 @@ wait_for_window
 wait_until 20 "the title screen was not shown" frames_beyond 0
 press_keys Print Print
 said_twice() { [ "$(grep -c 'screenshot not saved' "$WORK/stderr")" -ge 2 ]; }
-wait_until 10 "not one line per failed screenshot: $(cat "$WORK/stderr")" said_twice
+wait_until 10 "not one line per failed screenshot" said_twice
 game_running || fail "a failed screenshot ended the game"
 [ "$(grep -c 'screenshot not saved' "$WORK/stderr")" = 2 ] ||
   fail "not one line per failed screenshot: $(cat "$WORK/stderr")"

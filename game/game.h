@@ -1,7 +1,7 @@
 // The game: the well and its pieces, the game loop and its clock, the flat
-// painting of the board into the BoardTexture, the title screen, the
-// per-retrace callback that drives the clock and the sway, and the main
-// program's fixed sequence.
+// painting of the board into the BoardTexture, the title screen and its
+// speeds, and the per-retrace callback that drives the clock and the sway.
+// The main program's sequence that runs them is in main/main_program.h.
 #pragma once
 
 #include <atomic>
@@ -120,44 +120,3 @@ constexpr const char* SpeedWord(int16_t dropInterval) {
 }
 static_assert(GameSpeeds[0].DropInterval < GameSpeeds[1].DropInterval &&
               GameSpeeds[1].DropInterval < GameSpeeds[2].DropInterval);
-
-// ---------------------------------------------------------------- main program
-
-constexpr int16_t CameraDistanceAtStart = 740;
-constexpr uint16_t RetraceSyncValue = 0x8600;
-constexpr const char* ModuleFileName = "morvelin.mod";
-
-// Copies a length-prefixed string into `destination`, appends a zero byte
-// and returns the destination.
-char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination);
-
-// The main program's steps, shared with the tools, tests and benchmarks that
-// run parts of it; RunMainProgram is BeginMainSequence, InitGraphics,
-// RunTitleScreen, SetUpGameScreen and PlayOneGame in this order.
-//
-// The first steps: the tables of sine and cosine, the data file opened, the
-// camera distance set, and the BoardTexture allocated, cleared and handed out
-// (SetBoardTexture).
-void BeginMainSequence();
-// In place of RunTitleScreen for a caller that goes straight to the game
-// screen: the PictureBuffer allocated, the title screen's palette and picture
-// read past, and the BackBuffer cleared.
-void SkipTitleScreen();
-// After the title screen: the slab model built with the chosen piece set,
-// the game screen loaded, the data file closed and the sway clock at 0.
-void SetUpGameScreen();
-// The music and the retrace timer started, then one whole game (RunGame).
-// The caller stops them with StopMusicAndTimer, after a QuitRequest too.
-void PlayOneGame();
-// Every program-wide record of the game, the renderer, the display, the data
-// file and the sound back to its value at program start (the platform's own
-// record aside), for the tools and tests that run the steps again.
-void ResetProgramState();
-// The music (the module given on the command line, or morvelin.mod) and
-// the retrace timer with `tick` as its routine.
-void StartGameMusicAndTimer(void (*tick)());
-// The main program from start to end. Ends through PlatformExit: 0 after a
-// game, the run-time error number after a data-file failure.
-[[noreturn]] void RunMainProgram();
-// Writes the closing screen with the score to the console.
-void WriteClosingScreen(int32_t linesCleared);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "game/game.h"
+#include "main/main_program.h"
 #include "platform/platform.h"
 #include "platform/scan_codes.h"
 #include "port/atomic_file.h"

@@ -10,6 +10,9 @@
 // A failure of the sound kit ends the program with SoundKitExitCode
 // (platform/exit_codes.h) after "MIDAS Error: " and the kit's message.
 
+// The music module the game plays unless the command line names another.
+constexpr const char* ModuleFileName = "morvelin.mod";
+
 struct SoundState {
   bool KitOpen = false;
   KitModule* Module = nullptr;

@@ -14,10 +14,11 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "keeping/keeping.h"
+#include "main/main_program.h"
 #include "port/file_lookup.h"
 #include "port/folders.h"
-#include "scripted/scripted.h"
 #include "render/render.h"
+#include "scripted/scripted.h"
 #include "sound/sound.h"
 
 // A data file of the full size whose every block is recognisable: palette

@@ -5,8 +5,9 @@
 
 #include "data/game_state.h"
 #include "game/game.h"
-#include "scripted/scripted.h"
+#include "main/main_program.h"
 #include "render/render.h"
+#include "scripted/scripted.h"
 #include "sound/sound.h"
 
 namespace {

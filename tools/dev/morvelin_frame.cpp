@@ -25,6 +25,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "main/main_program.h"
 #include "platform/scan_codes.h"
 #include "render/render.h"
 #include "scripted/scripted.h"

@@ -35,6 +35,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "keeping/recording.h"
+#include "main/main_program.h"
 #include "platform/scan_codes.h"
 #include "render/render.h"
 #include "scripted/scripted.h"

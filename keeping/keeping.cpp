@@ -5,21 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "game/game.h"
 #include "main/main_program.h"
 #include "platform/platform.h"
-#include "platform/scan_codes.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"
 #include "port/options.h"
@@ -112,6 +107,25 @@ std::vector<BestGame> RecordingsInGamesFolder() {
 
 std::string ToTable(const std::string& path) { return "the table of best games " + path; }
 
+// A word as a shell takes it: as it is when it holds only plain characters,
+// otherwise in single quotes.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_-./+:=@%,") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::error_code code;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, code);
+  return code ? path : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 std::string GamesFolder() {
@@ -194,12 +208,16 @@ void KeepFinishedGame(bool quit) {
       Report("cannot keep " + ToTable(tablePath) + ": " + saved.Error);
     } else {
       Keeping.TextScreenLines.push_back(BestPlaceLine(place, r.LinesCleared));
-      Keeping.TextScreenLines.push_back("Watch it again: morvelin --playback best:" +
-                                        std::to_string(place + 1));
-      return;
     }
   }
-  Keeping.TextScreenLines.push_back("Watch it again: morvelin --playback " + path);
+  // The recording by its own file, which a better game arriving later does
+  // not change, and the program as it was started.
+  Keeping.TextScreenLines.push_back("Watch it again: " + ShellWord(ProgramName()) +
+                                    " --playback " + ShellWord(AbsolutePath(path)));
+}
+
+std::string ProgramName() {
+  return CommandLine.Program.empty() ? std::string("morvelin") : CommandLine.Program;
 }
 
 void PrintBestGames() {
@@ -218,7 +236,8 @@ void PrintBestGames() {
   }
 }
 
-bool LoadPlayback(const std::string& given, Recording& recording, std::string& error) {
+bool LoadPlayback(const std::string& given, Recording& recording, std::string& error,
+                  std::string* chosen) {
   std::string path = given;
   if (given.rfind("best:", 0) == 0) {
     const std::string number = given.substr(5);
@@ -237,6 +256,11 @@ bool LoadPlayback(const std::string& given, Recording& recording, std::string& e
     }
     path = RecordingPathOf(table[static_cast<size_t>(n - 1)]);
   }
+  if (chosen != nullptr) *chosen = path;
+  return ReadRecordingFile(path, recording, error);
+}
+
+bool ReadRecordingFile(const std::string& path, Recording& recording, std::string& error) {
   std::string text, why;
   if (!ReadWholeFile(path, text, why)) {
     error = "cannot read the recording " + path + ": " + why;
@@ -250,131 +274,54 @@ bool LoadPlayback(const std::string& given, Recording& recording, std::string& e
   return true;
 }
 
-// ---------------------------------------------------------------- playback
-
 namespace {
 
-// Ticks of the real retrace timer: the pace of the playback. The recorded
-// ticks themselves are given to RetraceTick by the game's own flow, each
-// turn's before its keyboard step, once the timer has caught up with them.
-std::atomic<uint32_t> PaceTicks{0};
-void CountPaceTick() { PaceTicks.fetch_add(1, std::memory_order_relaxed); }
-
-struct PlaybackState {
-  const Recording* Source = nullptr;
-  ReplayCursor Cursor;
-  uint32_t PaceAtStart = 0;
-  uint64_t TicksGiven = 0;
-  uint64_t Turns = 0;
-  std::deque<uint8_t> Codes;
-  bool QuitWhenCodesRunOut = false;
-  size_t KindsUsed = 0;
-};
-PlaybackState Playback;
-
-struct PlaybackMismatch {
-  std::string Why;
-};
-
-int NextPlaybackKind() {
-  if (Playback.KindsUsed >= Playback.Source->Kinds.size())
-    throw PlaybackMismatch{"the game asks for more pieces than the recording holds"};
-  return Playback.Source->Kinds[Playback.KindsUsed++];
-}
-
-uint64_t PaceSoFar() {
-  return static_cast<uint32_t>(PaceTicks.load(std::memory_order_relaxed) - Playback.PaceAtStart);
-}
-
-// The player's keys do nothing but stop the playback (Esc); the platform
-// keeps Pause and the window keys to itself.
-void TakePlayerKeys() {
-  while (KeyWaiting()) {
-    const uint8_t code = ReadKeyCode();
-    if (code == CharCode::Escape) throw QuitRequest{};
-    if (code == ExtendedKeyCode) ReadKeyCode();
+KeptGame KeptGameOf(const std::string& path) {
+  KeptGame game;
+  game.Path = path;
+  game.Name = std::filesystem::path(path).filename().string();
+  Recording r;
+  std::string error;
+  if (!ReadRecordingFile(path, r, error)) {
+    game.Damaged = true;
+    // Without the path, which the list names already.
+    if (error.rfind(path, 0) == 0) error = error.substr(path.size() + 1);
+    game.Problem = error;
+    return game;
   }
+  game.Date = r.Date;
+  game.Lines = r.LinesCleared;
+  game.DropInterval = r.DropInterval;
+  game.PieceSetChoice = r.PieceSetChoice;
+  game.Ticks = r.TicksAfter;
+  for (const RecordedTurn& t : r.Turns) game.Ticks += uint64_t{t.Ticks} * t.Repeat;
+  return game;
 }
-
-void OnGameStarts() { Playback.PaceAtStart = PaceTicks.load(std::memory_order_relaxed); }
-
-// Frames are skipped while the playback runs behind the clock (a game
-// recorded at a higher frame rate than this display shows).
-bool OnFrameWanted() { return PaceSoFar() <= Playback.TicksGiven + 2; }
-
-void OnKeysDue() {
-  RecordedTurn turn;
-  if (!Playback.Cursor.Next(turn)) {
-    if (Playback.Source->Ending == RecordingEnding::Quit) throw QuitRequest{};
-    throw PlaybackMismatch{"the recording ends before the game does"};
-  }
-  ++Playback.Turns;
-  const uint64_t due = Playback.TicksGiven + turn.Ticks;
-  for (;;) {
-    TakePlayerKeys();
-    if (PaceSoFar() >= due) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  for (uint32_t i = 0; i < turn.Ticks; ++i) RetraceTick();
-  Playback.TicksGiven = due;
-  const uint32_t codes = uint32_t{turn.Taken} + turn.Flushed;
-  for (uint32_t i = 0; i < codes; ++i)
-    Playback.Codes.push_back(Playback.Source->Codes[turn.FirstCode + i]);
-  Playback.QuitWhenCodesRunOut = turn.Partial;
-}
-
-bool OnKeyWaiting() {
-  if (Playback.Codes.empty() && Playback.QuitWhenCodesRunOut) throw QuitRequest{};
-  return !Playback.Codes.empty();
-}
-
-uint8_t OnReadKeyCode(bool) {
-  if (Playback.Codes.empty()) {
-    if (Playback.QuitWhenCodesRunOut) throw QuitRequest{};
-    throw PlaybackMismatch{"the game reads a key the recording does not have"};
-  }
-  const uint8_t code = Playback.Codes.front();
-  Playback.Codes.pop_front();
-  return code;
-}
-
-void OnGravityTest(int16_t) {}
-
-constexpr GameLoopHooks PlaybackHooks{OnGameStarts, OnFrameWanted, OnKeysDue,
-                                      OnKeyWaiting, OnReadKeyCode, OnGravityTest};
-
-// Puts NextKind and the hooks back however the game ends.
-struct PlaybackScope {
-  int (*Kinds)() = NextKind;
-  PlaybackScope() {
-    NextKind = NextPlaybackKind;
-    LoopHooks = &PlaybackHooks;
-  }
-  ~PlaybackScope() {
-    NextKind = Kinds;
-    LoopHooks = nullptr;
-  }
-};
 
 }  // namespace
 
-bool PlayBackGame(const Recording& recording, std::string& why) {
-  Playback = PlaybackState{};
-  Playback.Source = &recording;
-  Playback.Cursor.Source = &recording;
-  try {
-    PlaybackScope scope;
-    StartGameMusicAndTimer(CountPaceTick);
-    RunGame();
-  } catch (const PlaybackMismatch& mismatch) {
-    why = mismatch.Why;
-    return false;
+KeptGames ListKeptGames(size_t recent) {
+  KeptGames games;
+  const std::vector<BestGame> table = LoadBestGames();
+  for (size_t i = 0; i < table.size(); ++i) {
+    KeptGame game = KeptGameOf(RecordingPathOf(table[i]));
+    game.Place = i + 1;
+    games.Best.push_back(std::move(game));
   }
-  if (recording.Ending == RecordingEnding::Quit) {
-    why = "the recorded game was cut short, the playback ended by itself";
-    return false;
+  // The recordings' names begin with the date and time they ended, so the
+  // newest sort last.
+  std::vector<std::string> names;
+  const std::string folder = GamesFolder();
+  std::error_code code;
+  if (!folder.empty() && std::filesystem::is_directory(folder, code)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+      if (entry.is_regular_file(code) && entry.path().extension() == ".txt")
+        names.push_back(entry.path().filename().string());
+    }
   }
-  for (uint32_t i = 0; i < recording.TicksAfter; ++i) RetraceTick();
-  why = CompareClosingFigures(recording, Playback.Turns);
-  return why.empty();
+  std::sort(names.begin(), names.end(), std::greater<>());
+  for (size_t i = 0; i < names.size() && games.Recent.size() < recent; ++i)
+    games.Recent.push_back(KeptGameOf(folder + "/" + names[i]));
+  return games;
 }
+

@@ -36,13 +36,33 @@ std::vector<BestGame> LoadBestGames();
 // --best: the table on standard output; "No games kept yet." when empty.
 void PrintBestGames();
 
+// The program as it was started (argv[0]), for the hints that name it.
+std::string ProgramName();
+
 // --playback's argument as a recording: a path, or "best:N". False with one
 // line of the form "FILE line N: why" (or why best:N names nothing).
-bool LoadPlayback(const std::string& given, Recording& recording, std::string& error);
-// The game of the recording, in place of PlayOneGame: the music and the
-// timer started, the game played with the recording's kinds, ticks and keys,
-// paced by the timer. Game.PieceSetChoice and DropInterval must be set from
-// it before the game screen was set up. Throws QuitRequest when the player
-// stops it (Esc, the window closed); returns false when the game went
-// another way than the recording, with the reason in `why`.
-bool PlayBackGame(const Recording& recording, std::string& why);
+// `path`, when given, receives the recording's file.
+bool LoadPlayback(const std::string& given, Recording& recording, std::string& error,
+                  std::string* path = nullptr);
+// A kept game on the list of games: an entry of the best table or a
+// recording in the games folder. One that cannot be read is listed with
+// what is wrong with it, never played.
+struct KeptGame {
+  std::string Path;  // the recording's file
+  std::string Name;  // its file name
+  bool Damaged = false;
+  std::string Problem;  // why it cannot be played
+  size_t Place = 0;     // 1 to 10 in the best ten, 0 for a recent game
+  std::string Date;
+  int32_t Lines = 0;
+  int16_t DropInterval = 18;
+  int16_t PieceSetChoice = 0;
+  uint64_t Ticks = 0;  // its length on the retrace clock
+};
+struct KeptGames {
+  std::vector<KeptGame> Best;    // in the table's order
+  std::vector<KeptGame> Recent;  // the newest first, at most `recent`
+};
+KeptGames ListKeptGames(size_t recent = 10);
+// A recording read whole; false with one line saying why not.
+bool ReadRecordingFile(const std::string& path, Recording& recording, std::string& error);

@@ -8,12 +8,15 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "keeping/keeping.h"
+#include "keeping/playback.h"
 #include "platform/platform.h"
+#include "platform/port_screen.h"
 #include "platform/runtime_error.h"
 #include "port/backend.h"
 #include "port/options.h"
 #include "port/startup.h"
 #include "render/render.h"
+#include "setup/setup.h"
 #include "sound/sound.h"
 
 char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination) {
@@ -28,15 +31,44 @@ void WriteLine(const char* text) {
   if (!PlatformWriteLine(text)) RunTimeError(RunTimeDiskWrite, "standard output");
 }
 
+[[noreturn]] void WatchChosenGame(const std::string& path);
+
+// The list of kept games; the run ends when the player leaves it.
+[[noreturn]] void RunGames() {
+  const std::string path = RunGamesList();
+  if (path.empty()) PlatformExit(0);
+  WatchChosenGame(path);
+}
+
 // Back to the console and the closing screen; the end of every run that got
 // as far as the display.
 [[noreturn]] void EndRun() {
   TextMode();
   WriteClosingScreen(Game.LinesCleared);
   // Below it, in the window only: the place the game took among the best
-  // and how to watch it again.
+  // and how to watch it again; the platform adds the keys that open setup
+  // and the list of kept games.
   for (const std::string& line : Keeping.TextScreenLines) PlatformTextScreenLine(line.c_str());
+  switch (PlatformClosingScreenWait()) {
+    case ClosingChoice::Setup:
+      if (RunSetup()) RunGames();
+      break;
+    case ClosingChoice::Games:
+      RunGames();
+    case ClosingChoice::Close:
+      break;
+  }
   PlatformExit(0);
+}
+
+// A game chosen on the list, watched in the same window: the program's
+// records start afresh and the run goes on as a playback of it.
+void WatchChosenGame(const std::string& path) {
+  ResetProgramState();
+  CommandLine.Playback = path;
+  CommandLine.Games = false;
+  CommandLine.Setup = false;
+  RunMainProgram();
 }
 
 }  // namespace
@@ -126,13 +158,19 @@ void RunMainProgram() {
     PrintBestGames();
     PlatformExit(0);
   }
+  if (CommandLine.Setup) {
+    if (RunSetup()) RunGames();
+    PlatformExit(0);
+  }
+  if (CommandLine.Games) RunGames();
   // A recording to play back is read whole before anything else: one that
   // cannot be played ends the run before the window opens.
   const bool playingBack = !CommandLine.Playback.empty();
   Recording playback;
+  std::string playbackPath;
   if (playingBack) {
     std::string error;
-    if (!LoadPlayback(CommandLine.Playback, playback, error)) {
+    if (!LoadPlayback(CommandLine.Playback, playback, error, &playbackPath)) {
       PlatformWriteError(("morvelin: " + error).c_str());
       PlatformExit(PlaybackUnreadableExitCode);
     }
@@ -159,7 +197,18 @@ void RunMainProgram() {
     }
     SetUpGameScreen();
     if (playingBack) {
-      if (!PlayBackGame(playback, mismatch) && mismatch.empty()) mismatch = "it went another way";
+      StartGameMusicAndTimer(PlaybackPaceTick);
+      const std::string name = playbackPath.substr(playbackPath.find_last_of('/') + 1);
+      try {
+        if (!PlayBackGame(playback, name, mismatch) && mismatch.empty())
+          mismatch = "it went another way";
+      } catch (const QuitRequest&) {
+        // Stopped while watching: the figures as far as it was watched.
+        Keeping.TextScreenLines.push_back(WatchedLine(name, LastPlayback, playback.LinesCleared));
+        throw;
+      }
+      if (mismatch.empty())
+        Keeping.TextScreenLines.push_back(WatchedLine(name, LastPlayback, playback.LinesCleared));
     } else {
       StartGameMusicAndTimer(RetraceTick);
       if (KeepingGames()) BeginRecording();

@@ -19,13 +19,26 @@ bool RetraceSchedule::TakeDueTick(RetraceNanos now) {
   return true;
 }
 
-void RunRetraceLoop(RetraceClockSource& clock, void (*tick)()) {
+void RunRetraceLoop(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board) {
   RetraceSchedule schedule(clock.Now());
+  int64_t ticks = 0;
+  auto publish = [&] {
+    if (board) board->Publish(RetracePhase{true, ticks, schedule.NextDeadline()});
+  };
+  publish();
   while (clock.SleepUntil(schedule.NextDeadline())) {
     if (clock.TakeResumed()) {
       schedule = RetraceSchedule(clock.Now());
+      publish();
       continue;
     }
-    while (schedule.TakeDueTick(clock.Now())) tick();
+    bool fired = false;
+    while (schedule.TakeDueTick(clock.Now())) {
+      tick();
+      ++ticks;
+      fired = true;
+    }
+    if (fired) publish();
   }
+  if (board) board->Publish(RetracePhase{false, ticks, 0});
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 // Time in nanoseconds on a monotonic clock.
 using RetraceNanos = int64_t;
@@ -47,7 +48,35 @@ struct RetraceClockSource {
   virtual bool TakeResumed() { return false; }
 };
 
+// Where the timer stands, for the present to keep in step with it: the
+// ticks fired since the timer started (never counted again from 0, not
+// even after a stall or a pause) and when the next one is due.
+struct RetracePhase {
+  bool Running = false;  // a timer runs and has published its schedule
+  int64_t Ticks = 0;
+  RetraceNanos NextTick = 0;
+};
+
+// The phase as the timer's flow last published it, read by another flow.
+class RetracePhaseBoard {
+ public:
+  void Publish(const RetracePhase& phase) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Phase = phase;
+  }
+  RetracePhase Read() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Phase;
+  }
+
+ private:
+  mutable std::mutex Mutex;
+  RetracePhase Phase;
+};
+
 // The timer's loop: sleeps to each deadline and calls `tick` once per due
 // tick, until SleepUntil says stop; after a pause the next tick comes one
-// period after the resume.
-void RunRetraceLoop(RetraceClockSource& clock, void (*tick)());
+// period after the resume. With a board, the phase is published at the
+// start, after every tick (once the routine has returned) and after every
+// restart, and marked not running when the loop ends.
+void RunRetraceLoop(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board = nullptr);

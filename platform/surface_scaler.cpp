@@ -96,7 +96,11 @@ const uint32_t* ScaledRowOf(const IndexedPicture& picture, const ScalePlan& plan
     }
   }
   const int slot = 1 - scratch.LastUsed;
-  ComposePictureRow(picture, row, scratch.Composed.data());
+  // Only the picture's columns that output columns [x0, x1) sample.
+  const ScaleTap first = plan.Columns[static_cast<size_t>(x0)];
+  const ScaleTap last = plan.Columns[static_cast<size_t>(x1 - 1)];
+  ComposePictureColumns(picture, row, scratch.Composed.data(), first.Source,
+                        std::min(picture.Width, last.Source + (last.Weight != 0 ? 2 : 1)));
   ScaleRow(scratch.Composed.data(), plan, x0, x1, scratch.Scaled[slot].data());
   scratch.ScaledRow[slot] = row;
   scratch.LastUsed = slot;
@@ -115,17 +119,21 @@ void TapRange(const std::vector<ScaleTap>& taps, int s0, int s1, int& first, int
 }  // namespace
 
 void ComposePictureRow(const IndexedPicture& picture, int y, uint32_t* out) {
+  ComposePictureColumns(picture, y, out, 0, picture.Width);
+}
+
+void ComposePictureColumns(const IndexedPicture& picture, int y, uint32_t* out, int x0, int x1) {
   const uint8_t* in = picture.Indices + static_cast<size_t>(y) * picture.Width;
   const uint32_t* table = picture.Table;
   const int w = picture.Width;
-  int x = 0;
-  for (; x + 4 <= w; x += 4) {
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
     out[x] = table[in[x]];
     out[x + 1] = table[in[x + 1]];
     out[x + 2] = table[in[x + 2]];
     out[x + 3] = table[in[x + 3]];
   }
-  for (; x < w; ++x) out[x] = table[in[x]];
+  for (; x < x1; ++x) out[x] = table[in[x]];
   if (picture.Mask == nullptr || picture.MaskWidth <= 0 || picture.MaskHeight <= 0) return;
   // The mask's place in 320 x 200 picture pixels, and this row's place there.
   const int ox = (ScreenWidth - picture.MaskWidth) / 2;
@@ -133,7 +141,7 @@ void ComposePictureRow(const IndexedPicture& picture, int y, uint32_t* out) {
   const int my = y * ScreenHeight / picture.Height - oy;
   if (my < 0 || my >= picture.MaskHeight) return;
   const uint8_t* mask = picture.Mask + static_cast<size_t>(my) * picture.MaskWidth;
-  for (x = 0; x < w; ++x) {
+  for (x = x0; x < x1; ++x) {
     const int mx = x * ScreenWidth / w - ox;
     if (mx < 0 || mx >= picture.MaskWidth) continue;
     if (mask[mx] == OverlayDark) {
@@ -247,16 +255,99 @@ ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width,
   return ScreenRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-int ChangedBands(const uint8_t* before, const uint8_t* after, int width, int height, int bandRows,
+namespace {
+
+constexpr int kBoxRows = 8;     // rows of a band
+constexpr int kGroupWidth = 8;  // columns looked at together
+// Two changed groups this many unchanged groups apart or fewer share a box:
+// a few unchanged pixels drawn cost less than another box.
+constexpr int kGapGroups = 1;
+constexpr int kMaxGroups = (MaxPictureWidth + kGroupWidth - 1) / kGroupWidth;
+
+// The first and last column in [x0, x1) where rows `a` and `b` differ; false
+// when they do not.
+bool DifferingColumns(const uint8_t* a, const uint8_t* b, int x0, int x1, int& first, int& last) {
+  first = x0;
+  while (first < x1 && a[first] == b[first]) ++first;
+  if (first == x1) return false;
+  last = x1 - 1;
+  while (a[last] == b[last]) --last;
+  return true;
+}
+
+}  // namespace
+
+int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
                  ScreenRect* out) {
+  const int bands = (height + kBoxRows - 1) / kBoxRows;
+  const int perBand = std::max(1, MaxChangedBoxes / std::max(bands, 1));
+  const int groups = std::min((width + kGroupWidth - 1) / kGroupWidth, kMaxGroups);
+  bool changed[kMaxGroups];
+  struct Span {
+    int G0, G1;  // groups [G0, G1)
+  };
+  Span spans[kMaxGroups];
   int count = 0;
-  for (int y = 0; y < height; y += bandRows) {
-    const int rows = std::min(bandRows, height - y);
-    const size_t offset = static_cast<size_t>(y) * width;
-    ScreenRect r = ChangedRegion(before + offset, after + offset, width, rows);
-    if (r.W == 0) continue;
-    r.Y += y;
-    out[count++] = r;
+  for (int y0 = 0; y0 < height; y0 += kBoxRows) {
+    const int rows = std::min(kBoxRows, height - y0);
+    // Which groups of columns changed in any row of the band.
+    std::fill(changed, changed + groups, false);
+    bool any = false;
+    for (int y = y0; y < y0 + rows; ++y) {
+      const uint8_t* a = before + static_cast<size_t>(y) * width;
+      const uint8_t* b = after + static_cast<size_t>(y) * width;
+      if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
+      any = true;
+      for (int g = 0; g < groups; ++g) {
+        const int x = g * kGroupWidth, n = std::min(kGroupWidth, width - x);
+        if (n == kGroupWidth) {
+          uint64_t wa, wb;
+          std::memcpy(&wa, a + x, 8);
+          std::memcpy(&wb, b + x, 8);
+          changed[g] = changed[g] || wa != wb;
+        } else {
+          changed[g] = changed[g] || std::memcmp(a + x, b + x, static_cast<size_t>(n)) != 0;
+        }
+      }
+    }
+    if (!any) continue;
+    // Runs of changed groups, near ones joined.
+    int runs = 0;
+    for (int g = 0; g < groups; ++g) {
+      if (!changed[g]) continue;
+      if (runs > 0 && g - spans[runs - 1].G1 <= kGapGroups) {
+        spans[runs - 1].G1 = g + 1;
+      } else {
+        spans[runs++] = Span{g, g + 1};
+      }
+    }
+    // Too many: join the nearest two until they fit.
+    while (runs > perBand) {
+      int best = 0;
+      for (int i = 1; i + 1 < runs; ++i) {
+        if (spans[i + 1].G0 - spans[i].G1 < spans[best + 1].G0 - spans[best].G1) best = i;
+      }
+      spans[best].G1 = spans[best + 1].G1;
+      std::copy(spans + best + 2, spans + runs, spans + best + 1);
+      --runs;
+    }
+    // Each run's box, tight around its changed pixels.
+    for (int r = 0; r < runs; ++r) {
+      const Span& span = spans[r];
+      const int x0 = span.G0 * kGroupWidth, x1 = std::min(width, span.G1 * kGroupWidth);
+      int top = -1, bottom = -1, left = x1, right = x0 - 1;
+      for (int y = y0; y < y0 + rows; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        int first, last;
+        if (!DifferingColumns(before + row, after + row, x0, x1, first, last)) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+      }
+      if (top < 0) continue;
+      out[count++] = ScreenRect{left, top, right - left + 1, bottom - top + 1};
+    }
   }
   return count;
 }

@@ -39,6 +39,8 @@ struct IndexedPicture {
 
 // Row `y` of the picture as 32-bit pixels (`Width` of them), overlay applied.
 void ComposePictureRow(const IndexedPicture& picture, int y, uint32_t* out);
+// The same for columns [x0, x1) only, into out[x0] to out[x1 - 1].
+void ComposePictureColumns(const IndexedPicture& picture, int y, uint32_t* out, int x0, int x1);
 
 // The colour between `a` and `b`, `weight` / 256 of the way, per byte.
 inline uint32_t BlendPixels(uint32_t a, uint32_t b, unsigned weight) {
@@ -93,10 +95,15 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
 // `width` x `height` indices differ; W = 0 when they are equal.
 ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width, int height);
 
-// The same, band by band: for each band of `bandRows` rows in which the
-// pictures differ, the smallest rectangle holding its changes, top to
-// bottom (a moving shape that is not a rectangle sends far fewer pixels
-// this way). Returns the number of rectangles written to `out`, which has
-// room for one per band.
-int ChangedBands(const uint8_t* before, const uint8_t* after, int width, int height, int bandRows,
+// The most rectangles ChangedBoxes gives.
+constexpr int MaxChangedBoxes = 200;
+
+// What changed as a few rectangles that hold every changed pixel and little
+// else: in each band of 8 rows, a box around each run of changed columns
+// (runs a few columns apart share one), at most MaxChangedBoxes in all,
+// top to bottom and left to right. The slab's moving edges, far apart on
+// the same rows, thus cost their own pixels and not the unchanged middle
+// between them. Returns the number written to `out`, which has room for
+// MaxChangedBoxes.
+int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
                  ScreenRect* out);

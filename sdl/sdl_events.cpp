@@ -5,6 +5,7 @@
 // game's key buffer: Alt+Enter, pause, volume and mute.
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/pause.h"
@@ -29,7 +30,12 @@ constexpr uint64_t kSettingsQuiet = 500;
 // How long the volume notice stays over the picture.
 constexpr uint64_t kNoticeMs = 1500;
 
+// The shortest time between two pumps of the display's events, but for the
+// present's own: half a retrace period.
+constexpr std::chrono::microseconds kPollSpacing{7134};
+
 struct EventsState {
+  std::chrono::steady_clock::time_point LastPoll{};
   PauseState Pause;
   uint64_t SettingsPendingSince = 0;  // 0: nothing waits
   uint64_t Presses = 0;
@@ -79,7 +85,7 @@ void ShowVolume() {
   events.NoticeUntil = SDL_GetTicks64() + kNoticeMs;
 }
 
-void OnPlatformKeys(const InputAction& action) {
+void OnPlatformKeys(const InputAction &action) {
   if (action.Press) ++events.Presses;
   if (action.ToggleFullscreen) {
     SdlVideoToggleFullscreen();
@@ -98,7 +104,7 @@ void OnPlatformKeys(const InputAction& action) {
   }
 }
 
-void HandleEvent(const SDL_Event& event) {
+void HandleEvent(const SDL_Event &event) {
   switch (event.type) {
     case SDL_QUIT:
       SdlRequestQuit();
@@ -136,16 +142,25 @@ void HandleEvent(const SDL_Event& event) {
   OnPlatformKeys(action);
 }
 
-void PollAll() {
+// One pump of the display's events (unless `askDisplay` is false), then
+// everything queued, taken without pumping again (SDL_PollEvent pumps at
+// every call).
+void PollAll(bool askDisplay = true) {
   if (!EventsRunning()) return;
+  if (askDisplay) {
+    events.LastPoll = std::chrono::steady_clock::now();
+    SDL_PumpEvents();
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    HandleEvent(event);
+  }
 }
 
 }  // namespace
 
-void SdlPumpEvents(bool mayWait) {
-  PollAll();
+void SdlPumpEvents(bool mayWait, bool now) {
+  PollAll(now || std::chrono::steady_clock::now() - events.LastPoll >= kPollSpacing);
   // The game stopped: a pause cannot outlive it.
   if (events.Pause.Paused && !KitTimerRunning()) events.Pause = PauseState{};
   UpdateOverlay();

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/exit_codes.h"
+#include "platform/retrace_clock.h"
 
 // ---------------------------------------------------------------- process
 
@@ -30,6 +31,12 @@ void SdlRequestQuit();
 // In an AddressSanitizer build: keeps every library loaded so far from
 // being unloaded (sdl/sdl_sanitizer.cpp); nothing otherwise.
 void SdlKeepLibrariesLoaded();
+
+// ---------------------------------------------------------------- sound kit
+
+// Where the retrace timer's schedule stands (not running when no timer
+// runs): the present keeps the game's turns in step with its ticks.
+RetracePhase SdlRetracePhase();
 
 // ---------------------------------------------------------------- X11 display
 
@@ -152,9 +159,12 @@ void SdlInputClose();
 // ---------------------------------------------------------------- events
 
 // Takes every waiting SDL event and hands each on. While the game is paused
-// it stays here until the pause ends (or a quit is asked for) when `mayWait`;
-// a present passes false, so that the frame it brings is shown first.
-void SdlPumpEvents(bool mayWait = true);
+// it stays here until the pause ends (or a quit is asked for) when
+// `mayWait`. The display is asked for its events at most once in half a
+// retrace period: calls sooner than that (the game's key tests within one
+// turn) take only what is queued already, unless `now` asks the display
+// anyway (the present, once a turn).
+void SdlPumpEvents(bool mayWait = true, bool now = false);
 // Waits for the next event, at most until a held direction repeats, a
 // re-show is due, or 50 ms have passed.
 void SdlWaitForEvents();

@@ -15,12 +15,13 @@
 //   and from there smoothly onto its place (Chocolate Doom's "smooth pixel
 //   scaling"); a frame identical to the last is neither converted nor drawn.
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/colour_table.h"
 #include "platform/platform.h"
@@ -29,6 +30,7 @@
 #include "platform/screen_fit.h"
 #include "platform/surface_scaler.h"
 #include "sdl/sdl_platform.h"
+#include "sdl/sdl_x11_image.h"
 
 namespace {
 
@@ -36,9 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 enum class Path { Cpu, Gpu };
 
-// Changes are found and sent in bands of this many picture rows.
-constexpr int kBandRows = 8;
-constexpr int kBands = (ScreenHeight + kBandRows - 1) / kBandRows;
+// The most rectangles of a frame's changes drawn and sent one by one.
+constexpr int kMaxBoxes = MaxChangedBoxes;
 
 struct VideoState {
   SDL_Window* Window = nullptr;
@@ -63,16 +64,17 @@ struct VideoState {
   bool FrameCurrent = false;  // Frame holds the picture through the current colours
 
   // The cpu path.
-  SDL_Surface* Surface = nullptr;  // the window surface last drawn into
+  SDL_Surface* Surface = nullptr;  // the window surface last drawn into (not on X11)
   SDL_Surface* Shadow = nullptr;   // ARGB8888 copy when the surface has another format
+  PixelTarget Target;              // the pixels drawn into
   bool SurfaceCurrent = false;     // holds the whole picture as it should look
   ScalePlan Plan;
   ScaleScratch Scratch;
   // Drawn but not yet sent to the screen: the whole window, or rectangles.
   bool PendingAll = false;
   int PendingCount = 0;
-  SDL_Rect Pending[kBands];
-  ScreenRect Changed[kBands];  // the picture's changed bands
+  SDL_Rect Pending[kMaxBoxes];
+  ScreenRect Changed[kMaxBoxes];  // the picture's changed rectangles
 
   uint8_t Dac[768] = {};                            // the colour registers, 6-bit components
   uint32_t Table[256] = {};                         // the registers as pixels in Order
@@ -97,7 +99,6 @@ struct VideoState {
   PresentPacer Pacer;
   Clock::time_point LastPresent{};
   bool ReshowPending = false;
-  bool Presenting = false;  // inside PlatformPresent, which shows a new frame anyway
   std::FILE* FrameLog = nullptr;
 
   // Placement and options.
@@ -171,9 +172,37 @@ void PictureChanged() {
   v.SurfaceCurrent = false;
 }
 
-void LogPresent(bool changed) {
-  if (v.FrameLog)
-    std::fprintf(v.FrameLog, "%lld %d\n", static_cast<long long>(NowNanos()), changed);
+// A frame of a turn carries the tick count its turn began with; a frame
+// shown again between turns (an expose, a palette write) carries "-".
+void LogPresent(bool changed, bool turn) {
+  if (v.FrameLog == nullptr) return;
+  if (turn) {
+    std::fprintf(v.FrameLog, "%lld %d %lld\n", static_cast<long long>(NowNanos()), changed,
+                 static_cast<long long>(v.Pacer.TurnTicks));
+  } else {
+    std::fprintf(v.FrameLog, "%lld %d -\n", static_cast<long long>(NowNanos()), changed);
+  }
+}
+
+// Sleeps to an absolute time of the monotonic clock, in one call.
+void SleepUntil(RetraceNanos wake) {
+  timespec at{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+// Until the game's next turn may begin (platform/present_pacer.h): in step
+// with the retrace timer's ticks while it runs, one sleep a turn.
+void WaitForTurn() {
+  RetracePhase phase = SdlRetracePhase();
+  for (;;) {
+    const RetraceNanos now = NowNanos();
+    const RetraceNanos wake = v.Pacer.WakeTime(now, phase);
+    if (wake <= now) break;
+    SleepUntil(wake);
+    phase = SdlRetracePhase();
+  }
+  v.Pacer.TurnBegins(phase);
 }
 
 // ---------------------------------------------------------------- the cpu path
@@ -183,9 +212,32 @@ void FreeShadow() {
   v.Shadow = nullptr;
 }
 
-// The window surface, fetched again after a resize; false when there is
-// none (minimised, or the driver has none).
-bool AcquireSurface() {
+// The window's size in pixels.
+void WindowPixels(int* width, int* height) {
+  *width = *height = 0;
+  SDL_GetWindowSizeInPixels(v.Window, width, height);
+}
+
+void TakeOrder(PixelOrder order) {
+  if (order != v.Order) SetOrder(order);
+}
+
+// The pixels to draw into: the shared image on X11, else the window
+// surface (fetched again after a resize; through a shadow copy when its
+// format is not one of the two 32-bit orders); false when there are none
+// (minimised, or the driver has none).
+bool AcquireTarget() {
+  if (X11ImageOpened()) {
+    int w = 0, h = 0;
+    WindowPixels(&w, &h);
+    X11ImagePixels image;
+    bool fresh = false;
+    if (!X11ImagePixelsFor(w, h, &image, &fresh)) return false;
+    if (fresh) v.SurfaceCurrent = false;
+    TakeOrder(image.Abgr ? PixelOrder::Abgr : PixelOrder::Argb);
+    v.Target = PixelTarget{image.Pixels, image.Pitch, image.Width, image.Height};
+    return true;
+  }
   SDL_Surface* s = SDL_GetWindowSurface(v.Window);
   if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
   if (s != v.Surface || s->w != v.Plan.OutputWidth || s->h != v.Plan.OutputHeight) {
@@ -206,14 +258,16 @@ bool AcquireSurface() {
       v.Shadow = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (v.Shadow == nullptr) return false;
     }
-    if (order != v.Order) SetOrder(order);
+    TakeOrder(order);
   }
+  SDL_Surface* target = v.Shadow ? v.Shadow : v.Surface;
+  v.Target = PixelTarget{target->pixels, static_cast<size_t>(target->pitch), target->w, target->h};
   return true;
 }
 
 void AddPending(const ScreenRect& r) {
   if (r.W <= 0 || r.H <= 0) return;
-  if (v.PendingCount == kBands) {
+  if (v.PendingCount == kMaxBoxes) {
     v.PendingAll = true;
     return;
   }
@@ -221,36 +275,44 @@ void AddPending(const ScreenRect& r) {
 }
 
 // Draws the picture's `regions` (the whole picture, bars included, when the
-// surface is not current or there are none) into the window surface.
+// target is not current or there are none) into the window's pixels.
 void DrawCpu(const ScreenRect* regions, int count) {
-  if (!AcquireSurface()) return;
+  if (!AcquireTarget()) return;
   IndexedPicture picture = CurrentPicture();
-  SDL_Surface* target = v.Shadow ? v.Shadow : v.Surface;
+  SDL_Surface* surface = X11ImageOpened() ? nullptr : v.Shadow ? v.Shadow : v.Surface;
   if (v.Plan.PictureWidth != picture.Width || v.Plan.PictureHeight != picture.Height ||
-      v.Plan.OutputWidth != target->w || v.Plan.OutputHeight != target->h) {
-    v.Plan = PlanPictureScale(picture.Width, picture.Height, target->w, target->h, Fit());
+      v.Plan.OutputWidth != v.Target.Width || v.Plan.OutputHeight != v.Target.Height) {
+    v.Plan =
+        PlanPictureScale(picture.Width, picture.Height, v.Target.Width, v.Target.Height, Fit());
     v.SurfaceCurrent = false;
   }
   const bool whole = !v.SurfaceCurrent || count == 0;
-  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  PixelTarget pixels{target->pixels, static_cast<size_t>(target->pitch), target->w, target->h};
+  if (surface && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (surface) v.Target.Pixels = surface->pixels;
   if (whole) {
-    FillLetterbox(v.Plan, pixels, PackRgb(v.Order, 0));
-    DrawPicture(picture, v.Plan, pixels, v.Scratch);
+    FillLetterbox(v.Plan, v.Target, PackRgb(v.Order, 0));
+    DrawPicture(picture, v.Plan, v.Target, v.Scratch);
     v.PendingAll = true;
   } else {
     for (int i = 0; i < count; ++i) {
-      AddPending(DrawPicture(picture, v.Plan, pixels, v.Scratch, regions[i]));
+      AddPending(DrawPicture(picture, v.Plan, v.Target, v.Scratch, regions[i]));
     }
   }
-  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (surface && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   v.SurfaceCurrent = true;
 }
 
 // Sends what was drawn to the screen.
 void ShowCpu() {
-  if (v.Surface == nullptr) return;
-  if (v.PendingAll) {
+  if (X11ImageOpened()) {
+    if (v.PendingAll) {
+      X11ImageSend(nullptr, 0);
+    } else if (v.PendingCount > 0) {
+      X11ImageSend(v.Pending, v.PendingCount);
+    }
+  } else if (v.Surface == nullptr) {
+    return;
+  } else if (v.PendingAll) {
     if (v.Shadow) SDL_BlitSurface(v.Shadow, nullptr, v.Surface, nullptr);
     SDL_UpdateWindowSurface(v.Window);
   } else if (v.PendingCount > 0) {
@@ -396,7 +458,7 @@ void Reshow() {
     RenderGpu();
   }
   PresentNow();
-  LogPresent(true);
+  LogPresent(true, false);
 }
 
 // A new image or overlay: the picture as a whole has changed and is shown at
@@ -417,7 +479,7 @@ void ShowChangeNow() {
 // writes costs one present.
 void RequestReshow() {
   if (v.Window == nullptr) return;
-  if (!v.Presenting && Clock::now() - v.LastPresent >= v.Refresh) {
+  if (Clock::now() - v.LastPresent >= v.Refresh) {
     Reshow();
   } else {
     v.ReshowPending = true;
@@ -542,10 +604,14 @@ bool StartCpuPath() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   v.Surface = nullptr;
   v.Plan = ScalePlan{};
-  if (!AcquireSurface()) return false;
+  const bool image = !EnvironmentIs("MORVELIN_X11_IMAGE", "0") && X11ImageOpen(v.Window);
+  if (!AcquireTarget()) {
+    X11ImageClose(true);
+    return false;
+  }
   v.Way = Path::Cpu;
   v.VSync = false;
-  v.RendererName = "window surface";
+  v.RendererName = image ? "shared image" : "window surface";
   return true;
 }
 
@@ -555,6 +621,10 @@ void ChoosePath() {
   const bool cpu = EnvironmentIs("MORVELIN_PRESENT", "cpu");
   const bool gpu = EnvironmentIs("MORVELIN_PRESENT", "gpu");
   if (cpu && StartCpuPath()) return;
+  // An X server without direct rendering leaves OpenGL only Mesa's software
+  // rasteriser: known without making a context (which costs about 100 ms,
+  // 75 MB and a thread per core for the whole run).
+  if (!gpu && !X11DirectRendering(v.Window) && StartCpuPath()) return;
   if (!CreateRenderer()) {
     if (StartCpuPath()) return;
     SdlNoDisplay(SDL_GetError());
@@ -623,6 +693,41 @@ void OpenFrameLog() {
                v.RendererName, v.VSync ? "on" : "off", v.RefreshHz);
 }
 
+// Draws what changed since the picture last shown and shows it at once.
+void ShowFrame(const uint8_t* pixels) {
+  const bool reshow = v.ReshowPending;
+  v.ReshowPending = false;
+  const bool whole = reshow || v.ImageShown;
+  if (v.ImageShown) {
+    v.ImageShown = false;
+    PictureChanged();
+  }
+  const int boxes =
+      whole ? 0 : ChangedBoxes(v.LastFrame, pixels, ScreenWidth, ScreenHeight, v.Changed);
+  const bool changed = whole || boxes > 0;
+  if (changed) std::memcpy(v.LastFrame, pixels, ScreenBytes);
+  const bool visible = Visible();
+  const bool draw = visible && changed;
+  if (!visible && changed) PictureChanged();  // drawn whole once shown again
+  if (draw) {
+    if (v.Way == Path::Cpu) {
+      DrawCpu(v.Changed, whole ? 0 : boxes);
+    } else {
+      v.FrameCurrent = false;
+      RenderGpu();
+    }
+  }
+  // Vertical sync (when on) waits in the present itself.
+  const RetraceNanos began = NowNanos();
+  if (draw) {
+    PresentNow();
+  } else {
+    v.LastPresent = Clock::now();
+  }
+  if (visible) LogPresent(draw, true);
+  v.Pacer.Presented(began, NowNanos());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- platform.h
@@ -689,49 +794,13 @@ void PlatformTextMode() {
 }
 
 void PlatformPresent(const uint8_t* pixels) {
-  v.Presenting = true;
-  SdlPumpEvents(false);
-  v.Presenting = false;
-  const bool reshow = v.ReshowPending;
-  v.ReshowPending = false;
   if (PlatformQuitRequested()) throw QuitRequest{};
-  if (v.Window == nullptr) return;
-
-  // What changed since the picture last shown.
-  const bool whole = reshow || v.ImageShown;
-  if (v.ImageShown) {
-    v.ImageShown = false;
-    PictureChanged();
-  }
-  const int bands =
-      whole ? 0
-            : ChangedBands(v.LastFrame, pixels, ScreenWidth, ScreenHeight, kBandRows, v.Changed);
-  const bool changed = whole || bands > 0;
-  if (changed) std::memcpy(v.LastFrame, pixels, ScreenBytes);
-  const bool visible = Visible();
-  const bool draw = visible && changed;
-  if (!visible && changed) PictureChanged();  // drawn whole once shown again
-  if (draw) {
-    if (v.Way == Path::Cpu) {
-      DrawCpu(v.Changed, whole ? 0 : bands);
-    } else {
-      v.FrameCurrent = false;
-      RenderGpu();
-    }
-  }
-  // On the next deadline: sleeps, never spins; vertical sync (when on) waits
-  // in the present itself.
-  RetraceNanos wake = v.Pacer.WakeTime(NowNanos());
-  RetraceNanos now = NowNanos();
-  if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
-  const RetraceNanos began = NowNanos();
-  if (draw) {
-    PresentNow();
-  } else {
-    v.LastPresent = Clock::now();
-  }
-  if (visible) LogPresent(draw);
-  v.Pacer.Presented(began, NowNanos());
+  if (v.Window != nullptr) ShowFrame(pixels);
+  // Then the game's next turn begins in step with the next tick, with the
+  // events that came meanwhile taken (and waited out while paused).
+  WaitForTurn();
+  SdlPumpEvents(true, true);
+  if (PlatformQuitRequested()) throw QuitRequest{};
 }
 
 void PlatformSetColour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -783,9 +852,28 @@ static void CopyRows(uint8_t* to, const uint8_t* from, int stride, int width, in
 
 void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint32_t* colours) {
   if (indices == nullptr || colours == nullptr || width <= 0 || height <= 0) return;
-  v.ImageW = std::min(width, MaxPictureWidth);
-  v.ImageH = std::min(height, MaxPictureHeight);
-  CopyRows(v.Image, indices, width, v.ImageW, v.ImageH);
+  const int w = std::min(width, MaxPictureWidth), h = std::min(height, MaxPictureHeight);
+  // The image shown already, but for a part (a text screen's blinking
+  // cursor): on the cpu path only that part is drawn and sent.
+  bool sameColours = true;
+  for (int i = 0; i < 256 && sameColours; ++i) {
+    sameColours = v.ImageColours[i] == (colours[i] & 0x00FFFFFFu);
+  }
+  static uint8_t incoming[MaxPictureWidth * MaxPictureHeight];
+  CopyRows(incoming, indices, width, w, h);
+  if (v.ImageShown && sameColours && w == v.ImageW && h == v.ImageH && v.Way == Path::Cpu &&
+      v.SurfaceCurrent && !v.ReshowPending && Visible()) {
+    const ScreenRect part = ChangedRegion(v.Image, incoming, w, h);
+    if (part.W == 0) return;
+    std::memcpy(v.Image, incoming, static_cast<size_t>(w) * h);
+    DrawCpu(&part, 1);
+    PresentNow();
+    LogPresent(true, false);
+    return;
+  }
+  v.ImageW = w;
+  v.ImageH = h;
+  std::memcpy(v.Image, incoming, static_cast<size_t>(w) * h);
   for (int i = 0; i < 256; ++i) {
     v.ImageColours[i] = colours[i] & 0x00FFFFFFu;
     v.ImageTable[i] = PackRgb(v.Order, v.ImageColours[i]);
@@ -859,7 +947,7 @@ void SdlVideoToggleFullscreen() {
 }
 
 void SdlVideoFlushReshow() {
-  if (v.ReshowPending && !v.Presenting && Clock::now() - v.LastPresent >= v.Refresh) Reshow();
+  if (v.ReshowPending && Clock::now() - v.LastPresent >= v.Refresh) Reshow();
 }
 
 uint64_t SdlVideoReshowWait() {
@@ -872,6 +960,7 @@ uint64_t SdlVideoReshowWait() {
 void SdlVideoClose() {
   if (v.Window == nullptr) return;
   if (!SdlEndDisplayWatch()) {  // a lost display: forget the window, talk to nothing
+    X11ImageClose(false);
     v.Window = nullptr;
     v.Renderer = nullptr;
     v.Surface = nullptr;
@@ -882,6 +971,7 @@ void SdlVideoClose() {
   SDL_StopTextInput();
   DestroyTextures();
   FreeShadow();
+  X11ImageClose(true);
   if (v.Renderer) SDL_DestroyRenderer(v.Renderer);
   SDL_DestroyWindow(v.Window);
   v.Renderer = nullptr;
@@ -925,6 +1015,7 @@ uint32_t SdlVideoShownPixel(int x, int y) {
     if (SDL_RenderReadPixels(v.Renderer, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return 0;
     return pixel & 0x00FFFFFFu;
   }
+  if (X11ImageOpened()) return X11ImagePixel(x, y);
   SDL_Surface* s = v.Surface;
   if (s == nullptr || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return 0;
@@ -943,6 +1034,8 @@ void SdlVideoOutputSize(int* width, int* height) {
   if (v.Window == nullptr) return;
   if (v.Way == Path::Gpu) {
     SDL_GetRendererOutputSize(v.Renderer, width, height);
+  } else if (X11ImageOpened()) {
+    WindowPixels(width, height);
   } else if (SDL_Surface* s = SDL_GetWindowSurface(v.Window)) {
     *width = s->w;
     *height = s->h;

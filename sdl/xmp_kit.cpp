@@ -29,6 +29,7 @@
 #include "port/file_lookup.h"
 #include "port/options.h"
 #include "port/read_file.h"
+#include "sdl/sdl_platform.h"
 
 struct KitModule {
   std::vector<uint8_t> Image;  // the file, kept while libxmp holds the module
@@ -52,6 +53,10 @@ struct KitState {
   // Read by the audio callback, which SDL runs with the device locked;
   // written only with the device locked.
   bool CallbackPlays = false;
+  // While the game is paused the main flow holds the device's lock, so
+  // that SDL's audio thread waits for it instead of waking for every
+  // buffer to write silence.
+  bool Held = false;
 };
 // Outlives the kit's open and close, like the player's choice it holds.
 int kitVolume = 100;
@@ -62,6 +67,14 @@ void AudioCallback(void*, Uint8* stream, int length) {
     // Not playing, or the player ended (-XMP_END leaves the buffer alone).
     std::memset(stream, 0, static_cast<size_t>(length));
   }
+}
+
+// Lets SDL's audio thread go on again (before the device may be closed,
+// which waits for that thread).
+void ReleaseAudioThread() {
+  if (!kit.Held) return;
+  kit.Held = false;
+  SDL_UnlockAudioDevice(kit.Device);
 }
 
 void SetCallbackPlays(bool plays) {
@@ -140,6 +153,7 @@ bool OpenAudio(const char*& reason) {
 }
 
 void CloseAudio() {
+  ReleaseAudioThread();
   if (kit.Device != 0) SDL_CloseAudioDevice(kit.Device);  // waits for the callback to finish
   kit.Device = 0;
   kit.CallbackPlays = false;
@@ -163,6 +177,8 @@ struct RetraceTimer {
   std::thread Thread;
 };
 RetraceTimer* timer = nullptr;  // while it runs; never a static object, so exit() finds no thread
+// Where the timer's schedule stands, for the present to keep in step.
+RetracePhaseBoard timerPhase;
 
 struct SteadyClock final : RetraceClockSource {
   explicit SteadyClock(RetraceTimer& t) : Timer(t) {}
@@ -338,7 +354,7 @@ int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, Retrace
   try {
     timer->Thread = std::thread([t = timer, during] {
       SteadyClock clock(*t);
-      RunRetraceLoop(clock, during);
+      RunRetraceLoop(clock, during, &timerPhase);
     });
   } catch (const std::bad_alloc&) {
     result = KitErrorOutOfMemory;
@@ -354,6 +370,8 @@ int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, Retrace
 
 bool KitTimerRunning() { return timer != nullptr; }
 
+RetracePhase SdlRetracePhase() { return timerPhase.Read(); }
+
 bool KitPause(bool pause) {
   if (timer == nullptr) return false;
   {
@@ -364,7 +382,19 @@ bool KitPause(bool pause) {
     // No call of the routine is under way once this returns.
     if (pause) timer->Idle.wait(lock, [] { return !timer->Firing; });
   }
-  if (kit.Device != 0 && kit.Playing) SDL_PauseAudioDevice(kit.Device, pause ? 1 : 0);
+  if (kit.Device != 0 && kit.Playing) {
+    if (pause) {
+      // Silence from the next buffer on, then the audio thread is held at
+      // its next one: the music stops where it stood, as before, and the
+      // device simply runs dry of silence.
+      SDL_PauseAudioDevice(kit.Device, 1);
+      SDL_LockAudioDevice(kit.Device);
+      kit.Held = true;
+    } else {
+      ReleaseAudioThread();
+      SDL_PauseAudioDevice(kit.Device, 0);
+    }
+  }
   return true;
 }
 
@@ -376,6 +406,7 @@ int KitStopTimer() {
 
 int KitStopModule(KitModule* module) {
   if (!kit.Open || module == nullptr || module != kit.Playing) return KitErrorState;
+  ReleaseAudioThread();
   SetCallbackPlays(false);
   if (kit.Device != 0) SDL_PauseAudioDevice(kit.Device, 1);
   xmp_end_player(kit.Xmp);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,11 +257,11 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
     after[199 * 320 + 319] ^= 1;  // and the last pixel
     ScreenRect changed = ChangedRegion(before.data(), after.data(), 320, 200);
     EXPECT_EQ(changed, (ScreenRect{100, 40, 220, 160}));
-    // Band by band, only the two small changes.
-    ScreenRect bands[25];
-    ASSERT_EQ(ChangedBands(before.data(), after.data(), 320, 200, 8, bands), 2);
-    EXPECT_EQ(bands[0], (ScreenRect{100, 40, 33, 7}));
-    EXPECT_EQ(bands[1], (ScreenRect{319, 199, 1, 1}));
+    // As boxes, only the two small changes.
+    ScreenRect boxes[MaxChangedBoxes];
+    ASSERT_EQ(ChangedBoxes(before.data(), after.data(), 320, 200, boxes), 2);
+    EXPECT_EQ(boxes[0], (ScreenRect{100, 40, 33, 7}));
+    EXPECT_EQ(boxes[1], (ScreenRect{319, 199, 1, 1}));
 
     ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
     std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
@@ -287,6 +289,78 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
   }
   std::vector<uint8_t> same = Pattern(320, 200, 4);
   EXPECT_EQ(ChangedRegion(same.data(), same.data(), 320, 200), ScreenRect{});
+}
+
+TEST(SurfaceScaler, ChangedBoxesHoldEveryChangeAndLittleElse) {
+  struct Case {
+    const char* Name;
+    std::function<void(std::vector<uint8_t>&)> Change;
+    int Boxes;  // expected count, -1 any within the limit
+  };
+  auto flip = [](std::vector<uint8_t>& p, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y) {
+      for (int x = x0; x < x0 + w; ++x) p[y * 320 + x] ^= 0x21;
+    }
+  };
+  const Case cases[] = {
+      {"nothing", [](std::vector<uint8_t>&) {}, 0},
+      {"one pixel", [&](std::vector<uint8_t>& p) { flip(p, 5, 9, 1, 1); }, 1},
+      // The slab's two edges on the same rows: two boxes, not one across.
+      {"far apart on the same rows",
+       [&](std::vector<uint8_t>& p) {
+         flip(p, 60, 48, 3, 8);
+         flip(p, 250, 48, 3, 8);
+       },
+       2},
+      {"a few columns apart",
+       [&](std::vector<uint8_t>& p) {
+         flip(p, 60, 48, 3, 8);
+         flip(p, 66, 48, 3, 8);
+       },
+       1},
+      {"across bands", [&](std::vector<uint8_t>& p) { flip(p, 100, 30, 20, 20); }, 4},
+      {"everything", [&](std::vector<uint8_t>& p) { flip(p, 0, 0, 320, 200); }, 25},
+      {"scattered pixels",
+       [](std::vector<uint8_t>& p) {
+         for (int i = 0; i < 64000; i += 37) p[i] ^= 1;
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> before = Pattern(320, 200, 3);
+    std::vector<uint8_t> after = before;
+    c.Change(after);
+    ScreenRect boxes[MaxChangedBoxes];
+    const int n = ChangedBoxes(before.data(), after.data(), 320, 200, boxes);
+    if (c.Boxes >= 0) {
+      EXPECT_EQ(n, c.Boxes);
+    }
+    ASSERT_LE(n, MaxChangedBoxes);
+    std::vector<int> cover(64000, 0);
+    for (int i = 0; i < n; ++i) {
+      const ScreenRect& b = boxes[i];
+      ASSERT_TRUE(b.W > 0 && b.H > 0 && b.X >= 0 && b.Y >= 0 && b.X + b.W <= 320 &&
+                  b.Y + b.H <= 200);
+      // Tight: each edge of the box has a changed pixel on it.
+      bool left = false, right = false, top = false, bottom = false;
+      for (int y = b.Y; y < b.Y + b.H; ++y) {
+        for (int x = b.X; x < b.X + b.W; ++x) {
+          ++cover[y * 320 + x];
+          if (before[y * 320 + x] == after[y * 320 + x]) continue;
+          left |= x == b.X, right |= x == b.X + b.W - 1, top |= y == b.Y,
+              bottom |= y == b.Y + b.H - 1;
+        }
+      }
+      EXPECT_TRUE(left && right && top && bottom) << "box " << i << " is not tight";
+    }
+    for (int i = 0; i < 64000; ++i) {
+      if (before[i] != after[i]) {
+        ASSERT_GE(cover[i], 1) << "pixel " << i % 320 << "," << i / 320;
+      }
+      ASSERT_LE(cover[i], 1) << "boxes overlap at " << i % 320 << "," << i / 320;
+    }
+  }
 }
 
 TEST(ScreenFit, OptionsGiveTheirPlaces) {
@@ -345,7 +419,7 @@ struct Loop {
     for (int i = 0; i < frames; ++i) {
       const RetraceNanos before = Now;
       if (i == stallAt) Now += stall;
-      RetraceNanos wake = pacer.WakeTime(Now);
+      RetraceNanos wake = pacer.WakeTime(Now, RetracePhase{});
       if (wake > Now) Now = wake;
       Now += Work;
       const RetraceNanos began = Now;
@@ -435,7 +509,154 @@ TEST(PresentPacer, ANewRefreshStartsFromTheNextPresent) {
   Loop loop;
   loop.Run(pacer, 10);
   pacer.SetSyncedRefresh(6'944'444);
-  EXPECT_LE(pacer.WakeTime(loop.Now), loop.Now);  // no wait for the old deadline
+  EXPECT_LE(pacer.WakeTime(loop.Now, RetracePhase{}), loop.Now);  // no wait for the old deadline
+}
+
+// ---------------------------------------------------------------- in step with the timer
+
+// The timer's flow and the game's turns over an injected clock. The timer
+// fires tick n at its deadline plus a lateness of its own (`TickLate`); a
+// stopped flow (`Stopped`) fires nothing and restarts its schedule when it
+// goes on, as the real loop does after a stall. A turn works for `Work`,
+// shows its frame, then sleeps as long as the pacer asks.
+struct TimedTurns {
+  RetraceNanos Now = kStart;
+  RetraceNanos Origin = kStart;
+  int64_t Fired = 0;  // since the origin
+  int64_t Ticks = 0;  // in all
+  std::function<RetraceNanos(int64_t)> TickLate = [](int64_t) { return RetraceNanos{0}; };
+  std::function<RetraceNanos(int)> Work = [](int) { return kMs / 2; };
+  std::function<bool(RetraceNanos)> Stopped = [](RetraceNanos) { return false; };
+  std::vector<int64_t> TicksPerTurn;
+  std::vector<RetraceNanos> TurnStarts;
+  int Sleeps = 0, ShortestSleep = 0;
+  RetraceNanos Shortest = 1'000'000 * kMs;
+
+  RetraceNanos Deadline(int64_t n) const { return Origin + RetraceTickOffset(n); }
+  // The timer's flow up to `Now`.
+  void RunTimer() {
+    for (;;) {
+      const RetraceNanos at = Deadline(Fired + 1) + TickLate(Ticks + 1);
+      if (at > Now) return;
+      if (Stopped(at)) {
+        // Stopped until the flow goes on; then one tick at once and the
+        // schedule counted from then.
+        RetraceNanos resumed = at;
+        while (Stopped(resumed)) resumed += kMs;
+        if (resumed > Now) return;
+        Origin = resumed;
+        Fired = 0;
+        ++Ticks;
+        continue;
+      }
+      ++Fired;
+      ++Ticks;
+    }
+  }
+  RetracePhase Phase() {
+    RunTimer();
+    return RetracePhase{true, Ticks, Deadline(Fired + 1)};
+  }
+  void Run(PresentPacer& pacer, int turns) {
+    pacer.TurnBegins(Phase());
+    int64_t begun = Ticks;
+    for (int turn = 0; turn < turns; ++turn) {
+      Now += Work(turn);
+      const RetraceNanos began = Now;
+      pacer.Presented(began, Now);
+      for (;;) {
+        RetraceNanos wake = pacer.WakeTime(Now, Phase());
+        if (wake <= Now) break;
+        Shortest = std::min(Shortest, wake - Now);
+        ++Sleeps;
+        Now = wake;
+      }
+      const RetracePhase phase = Phase();
+      pacer.TurnBegins(phase);
+      TurnStarts.push_back(Now);
+      TicksPerTurn.push_back(phase.Ticks - begun);
+      begun = phase.Ticks;
+    }
+  }
+  int TurnsWithout(int64_t ticks, size_t from = 0, size_t to = SIZE_MAX) const {
+    int n = 0;
+    for (size_t i = from; i < std::min(to, TicksPerTurn.size()); ++i) n += TicksPerTurn[i] != ticks;
+    return n;
+  }
+};
+
+TEST(PresentPacer, EveryTurnHoldsOneTickAndBeginsALeadAfterIt) {
+  // The timer wakes up to 3 ms late, the turns take 0.2 to 4 ms.
+  TimedTurns run;
+  run.TickLate = [](int64_t n) { return static_cast<RetraceNanos>(n * 7919 % 3000) * 1000; };
+  run.Work = [](int turn) {
+    return (200 + static_cast<RetraceNanos>(turn) * 104729 % 3800) * 1000;
+  };
+  PresentPacer pacer;
+  run.Run(pacer, 4000);
+  EXPECT_EQ(run.TurnsWithout(1), 0);
+  // One sleep a turn, to the tick's deadline plus the lead.
+  EXPECT_EQ(run.Sleeps, 4000);
+  for (size_t i = 0; i < run.TurnStarts.size(); ++i) {
+    const RetraceNanos sinceTick = (run.TurnStarts[i] - kStart) % RetraceTickOffset(1);
+    ASSERT_NEAR(static_cast<double>(sinceTick), static_cast<double>(pacer.Lead), 1.0 * kMs) << i;
+  }
+  EXPECT_EQ(pacer.GivenUp, 0);
+}
+
+TEST(PresentPacer, ATickLaterThanTheLeadIsWaitedFor) {
+  // Every tenth tick comes 6 ms late (more than the lead): its turn looks
+  // again in short sleeps instead of going on without it or spinning.
+  TimedTurns run;
+  run.TickLate = [](int64_t n) { return n % 10 == 0 ? 6 * kMs : 0; };
+  PresentPacer pacer;
+  run.Run(pacer, 500);
+  EXPECT_EQ(run.TurnsWithout(1), 0);
+  EXPECT_GE(run.Shortest, pacer.Lead / 2);
+  EXPECT_EQ(pacer.GivenUp, 0);
+}
+
+TEST(PresentPacer, ASlowTurnIsNotFollowedByABurst) {
+  // Turn 100 takes 40 ms (three periods): it holds the ticks that came
+  // meanwhile, the next turn waits for the following tick, and from then on
+  // every turn holds one tick again.
+  TimedTurns run;
+  run.Work = [](int turn) { return turn == 100 ? 40 * kMs : kMs; };
+  PresentPacer pacer;
+  run.Run(pacer, 300);
+  EXPECT_EQ(run.TicksPerTurn[100], 3);
+  EXPECT_EQ(run.TurnsWithout(1), 1);
+  EXPECT_GE(run.Shortest, pacer.Lead / 2);
+}
+
+TEST(PresentPacer, AStoppedTimerIsGivenUpOnWithoutSpinning) {
+  // The timer's flow stands still for 500 ms: each turn waits for the tick
+  // a period past its lead at most, in sleeps, then goes on without it; once the timer goes on
+  // (one tick at once, its schedule counted from then) every turn holds one
+  // tick again.
+  TimedTurns run;
+  const RetraceNanos from = kStart + 1000 * kMs, to = from + 500 * kMs;
+  run.Stopped = [=](RetraceNanos t) { return t >= from && t < to; };
+  PresentPacer pacer;
+  run.Run(pacer, 300);
+  size_t resumedAt = 0;
+  while (run.TurnStarts[resumedAt] < to + 2 * RetraceTickOffset(1)) ++resumedAt;
+  EXPECT_GT(pacer.GivenUp, 0);
+  EXPECT_EQ(run.TurnsWithout(1, resumedAt), 0);
+  EXPECT_GE(run.Shortest, pacer.Lead / 2);
+  for (size_t i = 1; i < run.TurnStarts.size(); ++i) {
+    ASSERT_LE(run.TurnStarts[i] - run.TurnStarts[i - 1], 3 * RetraceTickOffset(1)) << i;
+  }
+}
+
+TEST(PresentPacer, AVerticalSyncThatWaitsLeadsInsteadOfTheTicks) {
+  // The display waits in the present: the turn goes straight on.
+  PresentPacer pacer;
+  pacer.SetSyncedRefresh(16'666'666);
+  pacer.TurnBegins(RetracePhase{true, 10, kStart + 5 * kMs});
+  pacer.Presented(kStart, kStart + 10 * kMs);
+  EXPECT_LE(pacer.WakeTime(kStart + 10 * kMs, RetracePhase{true, 10, kStart + 15 * kMs}),
+            kStart + 10 * kMs);
 }
 
 }  // namespace

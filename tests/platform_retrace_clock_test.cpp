@@ -134,6 +134,37 @@ TEST(RetraceClock, LoopAfterAStallResumesAtTheNormalRate) {
   }
 }
 
+// What the loop publishes for the present, seen from each tick.
+RetracePhaseBoard* activeBoard = nullptr;
+std::vector<RetracePhase> phasesSeen;
+void RecordPhase() { phasesSeen.push_back(activeBoard->Read()); }
+
+TEST(RetraceClock, LoopPublishesItsPhaseAfterEveryTick) {
+  FakeClock clock;
+  clock.SleepsLeft = 300;
+  clock.Lateness = 2 * kMillisecond;
+  clock.StallAt = 100;
+  clock.StallLength = 1000 * kMillisecond;  // a restart of the schedule
+  RetracePhaseBoard board;
+  activeBoard = &board;
+  phasesSeen.clear();
+  tickTimes.clear();
+  activeClock = &clock;
+  RunRetraceLoop(clock, RecordPhase, &board);
+  ASSERT_EQ(phasesSeen.size(), 300u);
+  // During tick n the board still shows the n - 1 before it, with tick n's
+  // deadline next; the count goes on through the restart.
+  for (size_t n = 0; n < phasesSeen.size(); ++n) {
+    ASSERT_TRUE(phasesSeen[n].Running);
+    ASSERT_EQ(phasesSeen[n].Ticks, static_cast<int64_t>(n)) << n;
+  }
+  EXPECT_EQ(phasesSeen[1].NextTick, kStart + RetraceTickOffset(2));
+  // Once the loop ends: every tick counted, and no longer running.
+  const RetracePhase last = board.Read();
+  EXPECT_FALSE(last.Running);
+  EXPECT_EQ(last.Ticks, 300);
+}
+
 TEST(RetraceClock, LoopStopsWhenAsked) {
   FakeClock clock;
   clock.SleepsLeft = 0;

@@ -8,9 +8,9 @@ CLOSER="$BUILD_DIR/tests/x11_close_window"
 [ -x "$CLOSER" ] || fail "$CLOSER is not built"
 start_xvfb
 prepare_game
-start_game
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
 game_running || fail "the game ended on the title screen without a key"
 "$CLOSER" "$WINDOW"
 wait_for_exit 5

@@ -31,7 +31,6 @@ printf 'window_width = 1000\nwindow_height = 700\ninteger_scaling = true\naspect
   > "$settings"
 start_game
 wait_for_window
-sleep 1
 geometry=$(xdotool getwindowgeometry "$WINDOW")
 echo "$geometry" | grep -q 'Geometry: 1000x700' || fail "the window is not 1000 x 700: $geometry"
 box=$(picture_box 960x600+20+50)
@@ -56,14 +55,15 @@ fi
 printf 'window_width = 1000\nwindow_height = 700\ninteger_scaling = true\n' > "$settings"
 start_game
 wait_for_window
-sleep 1
 box=$(picture_box 640x480+180+110)
 [ "$box" = "640x480+180+110" ] || fail "4:3 at a whole multiple: the picture is at $box, not 640x480+180+110"
 
 # Resized by the player: the new size is in the settings file once the game
-# has ended.
+# has ended. The picture at its place in the new size shows the game has
+# taken the resize.
 xdotool windowsize --sync "$WINDOW" 800 600 || xdotool windowsize "$WINDOW" 800 600
-sleep 1
+box=$(picture_box 640x480+80+60)
+[ "$box" = "640x480+80+60" ] || fail "after the resize to 800 x 600 the picture is at $box, not 640x480+80+60"
 kill -TERM "$GAME_PID"
 wait_for_exit 5
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS"

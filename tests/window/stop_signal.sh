@@ -21,17 +21,20 @@ stop_and_check() {
 }
 
 # Waiting for a key on the title screen.
-start_game
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
 game_running || fail "the game ended on the title screen without a key"
 stop_and_check "SIGTERM on the title screen"
 
 # In the middle of the game, with the music and the retrace timer running.
-start_game
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond "$(( title + 35 ))"
 game_running || fail "the game ended by itself"
 stop_and_check "SIGTERM during the game"
 echo "PASS: SIGTERM ends the run the orderly way"

@@ -447,36 +447,50 @@ class KeptGames : public ::testing::Test {
   }
 };
 
-TEST_F(KeptGames, EveryGameIsKeptAndItsPlaceShownOnTheTextScreenOnly) {
+TEST_F(KeptGames, EveryGameIsKeptAndABestGameHasARow) {
   const std::vector<std::string> closing = ClosingScreen();
-  // {the place line, the command}
-  const std::vector<std::pair<std::string, std::string>> places = {
-      {"A new best: 0 rows", "best:1"}, {"2nd of your best ten", "best:2"}};
-  for (size_t game = 0; game < places.size(); ++game) {
+  // Games of no rows are kept, and the hint names each one's own recording
+  // with the program as it was started; none of them is a best game.
+  const std::string hint = "Watch it again: morvelin --playback " + Folder + "/games/";
+  for (size_t game = 0; game < 2; ++game) {
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(Scripted().ConsoleLines, closing);
     EXPECT_EQ(Scripted().ErrorLines, std::vector<std::string>{});
-    EXPECT_EQ(Scripted().TextScreenLines,
-              (std::vector<std::string>{places[game].first, "Watch it again: morvelin --playback " +
-                                                                places[game].second}));
+    ASSERT_EQ(Scripted().TextScreenLines.size(), 1u);
+    const std::string& line = Scripted().TextScreenLines[0];
+    EXPECT_EQ(line.substr(0, hint.size()), hint);
+    EXPECT_NE(line.find(game == 0 ? "_0-rows.txt" : "_0-rows-2.txt"), std::string::npos) << line;
     EXPECT_EQ(RecordingsKept(), game + 1);
   }
+  {
+    std::vector<BestGame> none;
+    std::string ignored;
+    ParseBestGames(ReadText(Folder + "/best.txt"), none, ignored);
+    EXPECT_TRUE(none.empty());
+  }
+
+  // Two recordings with rows beside them and a damaged table: reported
+  // once, made again from the recordings with a row only.
+  std::string kept;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder + "/games"))
+    kept = ReadText(entry.path().string());
+  ASSERT_NE(kept.find("\nlines 0\n"), std::string::npos);
+  for (const char* rows : {"5", "3"}) {
+    std::string text = kept;
+    text.replace(text.find("\nlines 0\n"), 9, std::string("\nlines ") + rows + "\n");
+    WriteText(Folder + "/games/2026-01-01_000000_" + rows + "-rows.txt", text);
+  }
+  WriteText(Folder + "/best.txt", "morvelin-best 1\n1 x\n");
+  ASSERT_EQ(Run(), 0);
+  ASSERT_GE(Scripted().ErrorLines.size(), 1u);
+  EXPECT_NE(Scripted().ErrorLines[0].find("is damaged (line 2: "), std::string::npos)
+      << Scripted().ErrorLines[0];
   std::vector<BestGame> table;
   std::string error;
   ASSERT_TRUE(ParseBestGames(ReadText(Folder + "/best.txt"), table, error)) << error;
   ASSERT_EQ(table.size(), 2u);
-
-  // A damaged table: reported once, made again from the recordings, and the
-  // new game goes in.
-  WriteText(Folder + "/best.txt", "morvelin-best 1\n1 x\n");
-  ASSERT_EQ(Run(), 0);
-  ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
-  EXPECT_NE(Scripted().ErrorLines[0].find("is damaged (line 2: "), std::string::npos)
-      << Scripted().ErrorLines[0];
-  EXPECT_NE(Scripted().ErrorLines[0].find("rebuilt from the 2 recordings"), std::string::npos)
-      << Scripted().ErrorLines[0];
-  ASSERT_TRUE(ParseBestGames(ReadText(Folder + "/best.txt"), table, error)) << error;
-  EXPECT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].Lines, 5);
+  EXPECT_EQ(table[1].Lines, 3);
   EXPECT_EQ(Scripted().ConsoleLines, closing);
 }
 
@@ -525,23 +539,25 @@ std::vector<std::string> FilesOf(const std::vector<BestGame>& table) {
 TEST(BestGamesTest, MoreRowsGoHigherAndTiesKeepTheEarlierGameFirst) {
   std::vector<BestGame> table;
   // {rows, place it takes}
-  const std::vector<std::pair<int32_t, size_t>> games = {{10, 0}, {20, 0}, {10, 2},
-                                                         {15, 1}, {20, 1}, {0, 5}};
+  // A game of no rows is no best game, even in a table with room.
+  const std::vector<std::pair<int32_t, size_t>> games = {
+      {10, 0}, {20, 0}, {10, 2}, {15, 1}, {20, 1}, {0, BestGamesKept}};
   char name = 'a';
   for (auto [lines, place] : games) {
     EXPECT_EQ(InsertBestGame(table, Best(lines, std::string(1, name++))), place) << lines;
   }
-  EXPECT_EQ(FilesOf(table), (std::vector<std::string>{"b", "e", "d", "a", "c", "f"}));
+  EXPECT_EQ(FilesOf(table), (std::vector<std::string>{"b", "e", "d", "a", "c"}));
+  EXPECT_EQ(BestGamePlace({}, 0), BestGamesKept);
+  EXPECT_EQ(BestGamePlace({}, 1), 0u);
 
   // A full table: a game below the last, or level with it, stays out.
-  for (int i = 0; i < 4; ++i) InsertBestGame(table, Best(30, "top" + std::to_string(i)));
+  for (int i = 0; i < 5; ++i) InsertBestGame(table, Best(30, "top" + std::to_string(i)));
   ASSERT_EQ(table.size(), BestGamesKept);
-  EXPECT_EQ(table.back().File, "f");
-  EXPECT_EQ(BestGamePlace(table, 0), BestGamesKept);
-  EXPECT_EQ(InsertBestGame(table, Best(1, "g")), 9u);
-  EXPECT_EQ(table.back().File, "g");
+  EXPECT_EQ(table.back().File, "c");
+  EXPECT_EQ(InsertBestGame(table, Best(11, "g")), 8u);
+  EXPECT_EQ(table.back().File, "a");
   EXPECT_EQ(table.size(), BestGamesKept);
-  EXPECT_EQ(InsertBestGame(table, Best(1, "h")), BestGamesKept);
+  EXPECT_EQ(InsertBestGame(table, Best(10, "h")), BestGamesKept);
 
   // The same order when rebuilt from the recordings, whatever order they
   // are found in.

@@ -90,12 +90,14 @@ mkdir -p "$WORK/elsewhere"
 mv "$GAME_DIR/morvelin.dat" "$GAME_DIR/morvelin.mod" "$WORK/elsewhere/"
 GAME_ARGS=(--no-text-screen --data "$WORK/elsewhere/morvelin.dat"
            --module "$WORK/elsewhere/morvelin.mod" --nosound --volume 30 --window --size 800x600)
-start_game SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$WORK/audio.raw"
+start_game SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$WORK/audio.raw" "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
 xdotool getwindowgeometry "$WINDOW" | grep -q 'Geometry: 800x600' ||
   fail "--size 800x600: $(xdotool getwindowgeometry "$WINDOW")"
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond "$(( title + 35 ))"
 game_running || fail "the game ended with --data and --module"
 press_keys Escape
 wait_for_exit 60

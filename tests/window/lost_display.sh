@@ -29,18 +29,22 @@ lose_display() {
 
 # Waiting for a key on the title screen.
 start_xvfb
-start_game
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
 game_running || fail "the game ended on the title screen without a key"
 lose_display TERM "X server ended on the title screen"
 
 # In the middle of the game, with the music and the retrace timer running.
 start_xvfb
-start_game
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond "$(( title + 35 ))"
 game_running || fail "the game ended by itself"
 lose_display KILL "X server killed during the game"
 echo "PASS: a lost display ends the run with the closing screen and exit code 3"

@@ -6,9 +6,9 @@ source "$(dirname "$0")/common.bash" "$1" "$2"
 
 start_xvfb
 prepare_game --no-module
-start_game
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
-sleep 0.5
+wait_until 20 "the title screen was not shown" frames_beyond 0
 press_keys Return            # the title screen; the music starts after it
 wait_for_exit 30
 [ "$GAME_STATUS" = 1 ] || fail "exit code $GAME_STATUS, not 1"

@@ -23,8 +23,11 @@ prepare_game
 start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
 wait_for_window
 grep -q 'refresh 1 Hz' "$WORK/frames.log" || fail "the game did not see the 1 Hz mode: $(head -n 1 "$WORK/frames.log")"
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
 press_keys Return
-sleep 1
+wait_until 20 "the game did not start" frames_beyond "$(( title + 5 ))"
+# The frames of two seconds: a rate takes that long to measure.
 before=$(grep -vc '^#' "$WORK/frames.log" || true)
 sleep 2
 after=$(grep -vc '^#' "$WORK/frames.log" || true)

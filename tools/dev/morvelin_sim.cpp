@@ -35,6 +35,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "keeping/recording.h"
+#include "keeping/replay.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
 #include "render/render.h"
@@ -218,51 +219,25 @@ struct ReplayMismatch {
 Recording Replayed;
 bool Replaying = false;
 
-int NextRecordedKind() {
-  if (KindsUsed >= Replayed.Kinds.size())
-    throw ReplayMismatch{"the game asks for more pieces than the recording holds"};
-  return Replayed.Kinds[KindsUsed++];
-}
+// The replay's driver: no waits, every frame drawn, and a recorded game
+// stopped while a frame was shown stopped at that frame's present again.
+struct ToolDriver final : ReplayDriver {
+  void BeforeTurn(ReplayEngine&) override {}
+  bool FrameWanted(const ReplayEngine&) override { return true; }
+  bool QuitAtNextPresent() override {
+    Scripted().QuitAtPresent = Scripted().PresentCount + 1;
+    return true;
+  }
+};
 
 // Feeds the script to the game loop, one line per shown game frame.
 struct ScriptPlayer {
   std::vector<ScriptLine> Lines;
   size_t Turns = 0;
-  ReplayCursor Cursor;
-
-  // A recorded turn: its ticks and every code it saw, all there when its
-  // keyboard step comes. A game cut short by a stop request stops where it
-  // did: at the frame after the last turn, or inside the last turn's
-  // keyboard step, once it has read the codes it had read.
-  void AtReplayedPresent() {
-    RecordedTurn turn;
-    if (!Cursor.Next(turn)) throw ReplayMismatch{"the recording ends before the game does"};
-    ++Turns;
-    ScriptedStepTicks(static_cast<int>(turn.Ticks));
-    const uint32_t codes = uint32_t{turn.Taken} + turn.Flushed;
-    for (uint32_t i = 0; i < codes; ++i)
-      Scripted().Keys.push_back(Replayed.Codes[turn.FirstCode + i]);
-    if (turn.Partial) Scripted().QuitWhenKeysRunOut = true;
-    QuitAtNextPresentIfLast();
-  }
-
-  // A game whose stop request came while a frame was being shown: that
-  // present throws.
-  void QuitAtNextPresentIfLast() {
-    ReplayCursor ahead = Cursor;
-    RecordedTurn next;
-    if (Replayed.Ending == RecordingEnding::Quit && !ahead.Next(next) &&
-        (Replayed.Turns.empty() || !Replayed.Turns.back().Partial))
-      Scripted().QuitAtPresent = Scripted().PresentCount + 1;
-  }
 
   void AtPresent() {
     // Frames before the retrace timer runs are the title screen's.
-    if (Scripted().Tick == nullptr) return;
-    if (Replaying) {
-      AtReplayedPresent();
-      return;
-    }
+    if (Scripted().Tick == nullptr || Replaying) return;
     ++Turns;
     if (Turns <= Lines.size()) {
       const ScriptLine& line = Lines[Turns - 1];
@@ -288,18 +263,19 @@ void PlayGame(const Options& options, ScriptPlayer& player) {
   SetUpGameScreen();
   Scripted().OnPresent = [&player] { player.AtPresent(); };
   if (Replaying) {
-    player.QuitAtNextPresentIfLast();
-    bool quit = false;
+    // The recording through the one replay engine that --playback uses.
+    StartGameMusicAndTimer(RetraceTick);
+    ReplayEngine engine(Replayed);
+    ToolDriver driver;
+    ReplayResult result;
     try {
-      PlayOneGame();
+      result = engine.Play(driver, RetraceTick);
     } catch (const QuitRequest&) {
-      quit = true;
+      throw ReplayMismatch{"the replay was cut short where the recorded game was not"};
     }
-    if (quit != (Replayed.Ending == RecordingEnding::Quit))
-      throw ReplayMismatch{quit ? "the replay was cut short where the recorded game was not"
-                                : "the recorded game was cut short, the replay ended by itself"};
     Scripted().QuitRequested = false;
-    ScriptedStepTicks(static_cast<int>(Replayed.TicksAfter));
+    player.Turns = engine.TurnsDone();
+    if (result.End == ReplayEnd::Mismatch && !result.GameEnded) throw ReplayMismatch{result.Why};
   } else {
     if (!options.RecordPath.empty()) BeginRecording();
     PlayOneGame();
@@ -361,7 +337,6 @@ int main(int argc, char** argv) {
       Replaying = true;
       options.Set = Replayed.PieceSetChoice;
       options.Speed = SpeedWord(Replayed.DropInterval);
-      player.Cursor.Source = &Replayed;
     } else {
       Kinds = options.Kinds;
       player.Lines = ParseScript(options.ScriptPath);
@@ -377,7 +352,7 @@ int main(int argc, char** argv) {
   // frames but the last.
   Scripted().LogCalls = false;
   Scripted().FrameLimit = 0;
-  NextKind = Replaying ? NextRecordedKind : NextListedKind;
+  NextKind = NextListedKind;
   try {
     PlayGame(options, player);
   } catch (const ScriptedExit& e) {

@@ -39,6 +39,8 @@ struct Reader {
   size_t Position = 0;
   int LineNumber = 0;
   RecordingParseError* Error = nullptr;
+  std::string_view LastLine;
+  uint64_t Ticks = 0;  // of the play so far, repeats counted out
 
   bool AtEnd() const { return Position >= Text.size(); }
 
@@ -51,6 +53,7 @@ struct Reader {
     Position = end == std::string_view::npos ? Text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++LineNumber;
+    LastLine = line;
     return true;
   }
 
@@ -61,16 +64,25 @@ struct Reader {
   }
 };
 
-// Splits on single spaces or tabs, dropping empty words.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
+// The next word of `rest` (words are split on spaces or tabs), cut off its
+// front; false when no word is left.
+bool NextWord(std::string_view& rest, std::string_view& word) {
   size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  const size_t start = i;
+  while (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') ++i;
+  word = rest.substr(start, i - start);
+  rest.remove_prefix(i);
+  return !word.empty();
+}
+
+// The words of a line, at most `most` of them and one more when there are
+// more: a line of a million words costs no more than the few a line may
+// hold. The kinds, the one long line, are read word by word instead.
+std::vector<std::string_view> Words(std::string_view line, size_t most = 4) {
+  std::vector<std::string_view> words;
+  std::string_view word;
+  while (words.size() <= most && NextWord(line, word)) words.push_back(word);
   return words;
 }
 
@@ -174,6 +186,9 @@ bool ReadTurn(Reader& in, const std::vector<std::string_view>& words, Recording&
   turns += turn.Repeat;
   if (turns > MaxRecordedTurns)
     return in.Fail("more than " + std::to_string(MaxRecordedTurns) + " turns");
+  in.Ticks += uint64_t{turn.Ticks} * turn.Repeat;
+  if (in.Ticks > MaxRecordedTicks)
+    return in.Fail("more than " + std::to_string(MaxRecordedTicks) + " ticks in the play");
   turn.FirstCode = static_cast<uint32_t>(r.Codes.size());
   turn.Taken = static_cast<uint16_t>(taken.size());
   turn.Flushed = static_cast<uint16_t>(flushed.size());
@@ -233,7 +248,7 @@ std::string FormatRecording(const Recording& r) {
 
 bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& error) {
   r = Recording{};
-  Reader in{text, 0, 0, &error};
+  Reader in{text, 0, 0, &error, {}, 0};
   std::string_view line;
   std::vector<std::string_view> words;
   int64_t value;
@@ -271,15 +286,16 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
   r.DropInterval = static_cast<int16_t>(value);
 
   if (!ReadWord(in, "kinds", words)) return false;
-  if (words.size() < 2) return in.Fail("the first spawn's kind is missing");
-  if (words.size() - 1 > MaxRecordedKinds)
-    return in.Fail("more than " + std::to_string(MaxRecordedKinds) + " kinds");
-  r.Kinds.reserve(words.size() - 1);
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (!ReadNumber(words[i], 0, PieceKinds - 1, value))
-      return in.Fail(Quoted(words[i]) + " is not a piece kind 0 to 6");
+  std::string_view rest = in.LastLine, kind;
+  NextWord(rest, kind);  // "kinds"
+  while (NextWord(rest, kind)) {
+    if (r.Kinds.size() >= MaxRecordedKinds)
+      return in.Fail("more than " + std::to_string(MaxRecordedKinds) + " kinds");
+    if (!ReadNumber(kind, 0, PieceKinds - 1, value))
+      return in.Fail(Quoted(kind) + " is not a piece kind 0 to 6");
     r.Kinds.push_back(static_cast<uint8_t>(value));
   }
+  if (r.Kinds.empty()) return in.Fail("the first spawn's kind is missing");
 
   if (!ReadWord(in, "play", words)) return false;
   if (words.size() != 1) return in.Fail("\"play\" stands alone on its line");
@@ -289,8 +305,11 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
       ++in.LineNumber;
       return in.Fail("the file ends inside the play, before \"after\"");
     }
-    words = Words(line);
+    // A turn's line: its ticks, its codes, a "/" and a repeat at most.
+    words = Words(line, MaxCodesPerTurn + 3);
     if (words.empty()) return in.Fail("an empty line inside the play");
+    if (words.size() > MaxCodesPerTurn + 3)
+      return in.Fail("more than " + std::to_string(MaxCodesPerTurn) + " key codes in one turn");
     if (words[0] == "after") break;
     if (!r.Turns.empty() && r.Turns.back().Partial)
       return in.Fail("a turn after the one that was cut short");
@@ -300,6 +319,8 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
     return in.Fail("\"after\" needs one tick count from 0 to " +
                    std::to_string(MaxRecordedTicksPerTurn));
   r.TicksAfter = static_cast<uint32_t>(value);
+  if (in.Ticks + r.TicksAfter > MaxRecordedTicks)
+    return in.Fail("more than " + std::to_string(MaxRecordedTicks) + " ticks in the play");
 
   if (!ReadWord(in, "ending", words)) return false;
   if (words.size() == 2 && words[1] == "landed") {

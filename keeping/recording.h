@@ -36,11 +36,14 @@
 
 constexpr int RecordingVersion = 1;
 constexpr const char* RecordingMagic = "morvelin-recording";
-// The most ticks one turn may hold (about 40 hours of the clock) and the
-// most turns and kinds a file may hold: far beyond any real game, and a
-// bound on what a damaged file can make the reader or a replay do.
+// The most ticks one turn may hold (about 40 hours of the clock), the most
+// ticks and turns the whole play may hold (about 16 days of the clock, and
+// 46 hours of turns at 60 frames a second) and the most kinds: far beyond
+// any real game, and a bound on what a damaged file can make the reader or
+// a replay do (a replay tool gets through 10 million turns in about 90 s).
 constexpr uint32_t MaxRecordedTicksPerTurn = 10000000;
-constexpr uint64_t MaxRecordedTurns = 1000000000;
+constexpr uint64_t MaxRecordedTicks = 100000000;
+constexpr uint64_t MaxRecordedTurns = 10000000;
 constexpr size_t MaxRecordedKinds = 10000000;
 constexpr size_t MaxCodesPerTurn = 4096;
 

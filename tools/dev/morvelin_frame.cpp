@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/read_file.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
 
@@ -141,10 +142,13 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// Through the game's one capped reader: only a regular file is taken.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(std::string("cannot open the ") + what + " \"" + path + "\"");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  const FileReadResult read = ::ReadWholeFile(path, LargestGameFile, bytes);
+  if (!read.Ok())
+    Fail(std::string("cannot open the ") + what + " \"" + path + "\": " + read.Reason());
+  return bytes;
 }
 
 // The board: 20 lines of 10 characters, "." or "1".."7"; a final newline

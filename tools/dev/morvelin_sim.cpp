@@ -38,6 +38,7 @@
 #include "keeping/replay.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/read_file.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
 #include "sound/sound.h"
@@ -157,14 +158,16 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
+// Every file the tool reads, through the game's one capped reader: only a
+// regular file, so a FIFO or a device never holds the tool up.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    FailInput(std::string("cannot open the ") + what + " \"" + path +
-              "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) FailInput(std::string("cannot read the ") + what + " \"" + path + "\"");
+  std::vector<uint8_t> bytes;
+  const FileReadResult read = ::ReadWholeFile(
+      path, std::string(what) == "recording" ? LargestRecordingFile : LargestGameFile, bytes);
+  if (!read.Ok())
+    FailInput(std::string(read.Status == ReadStatus::CannotOpen ? "cannot open the "
+                                                                : "cannot read the ") +
+              what + " \"" + path + "\": " + read.Reason());
   return bytes;
 }
 

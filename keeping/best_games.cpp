@@ -42,6 +42,8 @@ bool TakeWord(std::string_view& rest, std::string_view& word) {
 }  // namespace
 
 size_t BestGamePlace(const std::vector<BestGame>& table, int32_t lines) {
+  // A game without a row is no best game, however few games are kept.
+  if (lines < 1) return BestGamesKept;
   size_t place = 0;
   while (place < table.size() && table[place].Lines >= lines) ++place;
   return place < BestGamesKept ? place : BestGamesKept;

@@ -54,3 +54,62 @@ struct OverlayMask {
   int Height = 0;
 };
 OverlayMask RenderOverlayText(const std::string& text, int margin = 4);
+
+// ---------------------------------------------------------------- pages
+
+// A page of the text mode drawn cell by cell, as the setup programs of the
+// era drew theirs: a character of code page 437 and a colour attribute per
+// cell (foreground in the low four bits, background in the high four, the
+// 16 colours of TextScreenColours; no blinking). The port's own screens
+// (setup, the list of kept games) are made of these.
+namespace TextColour {
+constexpr uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
+                  LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
+                  LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15;
+constexpr uint8_t Attribute(uint8_t foreground, uint8_t background) {
+  return static_cast<uint8_t>((background << 4) | (foreground & 15));
+}
+}  // namespace TextColour
+
+// Code page 437's box and block characters the pages draw with.
+namespace BoxChar {
+constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3, TopLeft = 0xDA, TopRight = 0xBF,
+                  BottomLeft = 0xC0, BottomRight = 0xD9;
+constexpr uint8_t DoubleHorizontal = 0xCD, DoubleVertical = 0xBA, DoubleTopLeft = 0xC9,
+                  DoubleTopRight = 0xBB, DoubleBottomLeft = 0xC8, DoubleBottomRight = 0xBC;
+constexpr uint8_t Shade = 0xB1, Block = 0xDB, ArrowUp = 0x18, ArrowDown = 0x19, ArrowRight = 0x1A,
+                  ArrowLeft = 0x1B, Pointer = 0x10;
+}  // namespace BoxChar
+
+struct TextCell {
+  uint8_t Char = ' ';
+  uint8_t Colour = TextColour::Attribute(TextColour::LightGrey, TextColour::Black);
+  friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+struct TextPage {
+  TextCell Cells[TextRows][TextColumns];
+  int CursorRow = -1;  // the blinking cursor's cell; -1 for none
+  int CursorColumn = 0;
+
+  // Every cell a space in `colour`.
+  void Clear(uint8_t colour);
+  // Code page 437 text from (row, column) on, cut at the right edge; cells
+  // outside the page are left out.
+  void Put(int row, int column, const std::string& text, uint8_t colour);
+  // A rectangle of `code` in `colour`.
+  void Fill(int row, int column, int height, int width, uint8_t code, uint8_t colour);
+  // Only the colour of a run of cells (the highlighted bar over a line).
+  void Paint(int row, int column, int width, uint8_t colour);
+  // A frame of single or double lines around the rectangle, its inside left
+  // as it is.
+  void Frame(int row, int column, int height, int width, uint8_t colour, bool doubleLines);
+};
+
+// The page as 640 x 400 colour indices 0..15, the cursor drawn when
+// `cursorOn`.
+void RenderTextPage(const TextPage& page, uint8_t* pixels, bool cursorOn);
+// The page as text, for comparing with a stored reference: 25 rows of its
+// characters (box characters as their Unicode forms, in UTF-8), a line with
+// "--", then 25 rows of each cell's colour as one hexadecimal digit pair.
+std::string TextPageText(const TextPage& page);

@@ -116,6 +116,17 @@ constexpr OptionRow kOptions[] = {
        l.Best = true;
        return std::string();
      }},
+    {"--setup", nullptr, nullptr,
+     "change keys, controller buttons, display, sound and game settings in the window",
+     [](CommandLineState& l, const char*) {
+       l.Setup = true;
+       return std::string();
+     }},
+    {"--games", nullptr, nullptr, "list your best and recent games in the window to watch one",
+     [](CommandLineState& l, const char*) {
+       l.Games = true;
+       return std::string();
+     }},
 };
 
 const OptionRow* Find(const std::string& name) {
@@ -134,6 +145,7 @@ std::span<const OptionRow> Options() { return kOptions; }
 CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLineState& line,
                                     std::string& error) {
   error.clear();
+  if (argc > 0 && argv[0] != nullptr) line.Program = argv[0];
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string name = arg;

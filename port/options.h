@@ -29,6 +29,9 @@ struct CommandLineState {
   bool NoRecord = false;     // --no-record: keep no recording and leave the best games alone
   std::string Playback;      // --playback: a recording's path, or "best:N"
   bool Best = false;         // --best: print the table of best games
+  bool Setup = false;        // --setup: the setup pages instead of a game
+  bool Games = false;        // --games: the list of kept games, to watch one
+  std::string Program;       // argv[0]: the program as it was started
 };
 extern CommandLineState CommandLine;
 void ResetCommandLine();

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/port_screen.h"
 #include "platform/runtime_error.h"
 #include "port/backend.h"
 #include "scripted/scripted.h"
@@ -232,3 +233,12 @@ bool KitPause(bool pause) {
   return true;
 }
 void KitSetVolume(int) {}
+
+// ---------------------------------------------------------------- the port's screens
+
+// No window: setup and the list of kept games have nowhere to show, and the
+// closing screen closes at once.
+PortScreen* PlatformPortScreen() { return nullptr; }
+void PlatformWatching(const char*) {}
+void PlatformStatusLine(const char*) {}
+ClosingChoice PlatformClosingScreenWait() { return ClosingChoice::Close; }

@@ -18,11 +18,15 @@ namespace {
 
 // The cursor's blink: on for 16 frames of the 70 Hz display, off for 16.
 constexpr uint64_t kBlinkMs = 16 * 1000 / 70;
+// Presses in the first second after the text screen appears (a player still
+// tapping keys as the well tops out) do not close it.
+constexpr uint64_t kGraceMs = 1000;
 
 struct SdlTextScreenState {
   bool Showing = false;
   bool CursorOn = true;
   uint64_t NextBlink = 0;
+  uint64_t ShownAt = 0;
   std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
   uint32_t Colours[256] = {};
 };
@@ -44,6 +48,7 @@ bool SdlTextScreenBegin() {
   text.Showing = true;
   text.CursorOn = true;
   text.NextBlink = SDL_GetTicks64() + kBlinkMs;
+  text.ShownAt = SDL_GetTicks64();
   SdlVideoSetOverlay(nullptr, 0, 0);
   Show();
   return true;
@@ -66,17 +71,19 @@ void SdlTextScreenWait() {
     text.Showing = false;
     return;
   }
-  const uint64_t presses = SdlPresses();
+  uint64_t presses = SdlPresses();
   while (!PlatformQuitRequested() && SdlPresses() == presses && SdlVideoWindow() != nullptr &&
          !SdlDisplayLost()) {
     SdlPumpEvents();
     const uint64_t now = SDL_GetTicks64();
+    if (now < text.ShownAt + kGraceMs) presses = SdlPresses();
     if (now >= text.NextBlink) {
       text.CursorOn = !text.CursorOn;
       text.NextBlink = now + kBlinkMs;
       Show();
     }
     SdlWaitForEvents();
+    if (SDL_GetTicks64() < text.ShownAt + kGraceMs) presses = SdlPresses();
   }
   text.Showing = false;
 }

@@ -183,6 +183,15 @@ uint64_t SdlPresses();
 bool SdlTextScreenBegin();
 // A line written to standard output, onto the text screen too.
 void SdlTextScreenLine(const char* line);
-// At the end of a run that ended well: waits while the text screen shows
-// until a press, the window's close or a stop signal.
+// A line written to standard error while the text screen shows: onto it
+// too, as the console would have shown it (the sound kit's "MIDAS Error:"
+// when the module is missing or damaged, say).
+void SdlTextScreenError(const char* line);
+// Whether an error line went onto the text screen: the run then waits for
+// a key before it ends with its error's code, so that a player who started
+// the game from a desktop menu reads why it ended.
+bool SdlTextScreenShowsError();
+// At the end of a run that ended well, or with an error on the text screen:
+// waits while the text screen shows until a press, the window's close or a
+// stop signal.
 void SdlTextScreenWait();

@@ -147,6 +147,7 @@ bool PlatformWriteLine(const char* text) {
 void PlatformWriteError(const char* text) {
   std::fflush(stderr);
   WriteAll(STDERR_FILENO, text);
+  SdlTextScreenError(text);
 }
 
 std::string PlatformLibraryVersions() {
@@ -159,7 +160,7 @@ std::string PlatformLibraryVersions() {
 }
 
 void PlatformExit(int code) {
-  if (code == 0 && !SdlDisplayLost()) SdlTextScreenWait();
+  if ((code == 0 || SdlTextScreenShowsError()) && !SdlDisplayLost()) SdlTextScreenWait();
   SaveSettings();      // a change still waiting to be written
   RunShutdownSteps();  // the sound kit's timer and audio device, if still running
   std::fflush(stdout);

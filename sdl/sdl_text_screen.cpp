@@ -25,6 +25,7 @@ constexpr uint64_t kGraceMs = 1000;
 struct SdlTextScreenState {
   bool Showing = false;
   bool CursorOn = true;
+  bool ErrorShown = false;  // an error line is on the screen
   uint64_t NextBlink = 0;
   uint64_t ShownAt = 0;
   std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
@@ -46,6 +47,7 @@ bool SdlTextScreenBegin() {
   ResetTextScreen();
   TextScreenColours(text.Colours);
   text.Showing = true;
+  text.ErrorShown = false;
   text.CursorOn = true;
   text.NextBlink = SDL_GetTicks64() + kBlinkMs;
   text.ShownAt = SDL_GetTicks64();
@@ -59,6 +61,15 @@ void SdlTextScreenLine(const char* line) {
   TextScreenWriteLine(line);
   Show();
 }
+
+void SdlTextScreenError(const char* line) {
+  if (!text.Showing || SdlVideoWindow() == nullptr) return;
+  TextScreenWriteLine(line);
+  text.ErrorShown = true;
+  Show();
+}
+
+bool SdlTextScreenShowsError() { return text.Showing && text.ErrorShown; }
 
 void PlatformTextScreenLine(const char* line) {
   if (!text.Showing || SdlVideoWindow() == nullptr) return;

@@ -129,8 +129,17 @@ void SkipTitleScreen() {
   ClearBackBuffer();
 }
 
+void InstallChosenPieceSet() {
+  static_assert(sizeof(Game.PieceSet) == PieceSetSize);
+  uint8_t pieceSets[2][PieceSetSize];
+  ReadDataBlock(pieceSets[0], PieceSetSize);
+  ReadDataBlock(pieceSets[1], PieceSetSize);
+  std::memcpy(Game.PieceSet, pieceSets[Game.PieceSetChoice == 0 ? 0 : 1], PieceSetSize);
+}
+
 void SetUpGameScreen() {
   BuildSlabModel();
+  InstallChosenPieceSet();
   LoadGameScreen();
   CloseDataFile();
   Game.WobbleClock = 0;

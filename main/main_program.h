@@ -37,9 +37,13 @@ void BeginMainSequence();
 // screen: the PictureBuffer allocated, the title screen's palette and picture
 // read past, and the BackBuffer cleared.
 void SkipTitleScreen();
-// After the title screen: the slab model built with the chosen piece set,
-// the game screen loaded, the data file closed and the sway clock at 0.
+// After the title screen: the slab model built, the chosen piece set
+// installed (InstallChosenPieceSet), the game screen loaded, the data file
+// closed and the sway clock at 0.
 void SetUpGameScreen();
+// Reads the data file's two piece sets, the next blocks after the title
+// screen's, and installs the one PieceSetChoice names in Game.PieceSet.
+void InstallChosenPieceSet();
 // The music and the retrace timer started, then one whole game (RunGame).
 // The caller stops them with StopMusicAndTimer, after a QuitRequest too.
 void PlayOneGame();

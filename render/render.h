@@ -114,8 +114,7 @@ extern SceneObject SlabObject;
 extern TexCoord SlabTexCoords[SlabArrayEntries];
 extern ScreenVertex SlabScreenVertices[SlabArrayEntries];
 
-// Builds the slab model, then reads the two piece sets from the data file and
-// installs the one that PieceSetChoice names.
+// Builds the slab model: its vertices, faces and texture coordinates.
 void BuildSlabModel();
 
 // ---------------------------------------------------------------- rasterisers

@@ -1,17 +1,11 @@
 // The slab: one rigid box as wide and high as the well, whose front face
 // carries the board texture on a 3 x 5 mesh and whose cell-grid crossings
 // give the corners of the blocks' side faces.
-#include <cstring>
-
-#include "data/data.h"
-#include "data/game_state.h"
 #include "render/render.h"
 
 SceneObject SlabObject;
 TexCoord SlabTexCoords[SlabArrayEntries];
 ScreenVertex SlabScreenVertices[SlabArrayEntries];
-
-static_assert(sizeof(Game.PieceSet) == PieceSetSize);
 
 namespace {
 
@@ -53,10 +47,4 @@ void BuildSlabModel() {
       f[2 * (2 * q + s) + 1] = {I16(k), I16(k + 3), I16(k + 4)};
     }
   }
-
-  // The two piece sets of the data file, then the chosen one installed.
-  uint8_t pieceSets[2][PieceSetSize];
-  ReadDataBlock(pieceSets[0], PieceSetSize);
-  ReadDataBlock(pieceSets[1], PieceSetSize);
-  std::memcpy(Game.PieceSet, pieceSets[Game.PieceSetChoice == 0 ? 0 : 1], PieceSetSize);
 }

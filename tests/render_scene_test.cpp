@@ -1,6 +1,9 @@
-// The slab model: vertex layout, texture coordinates, faces, and the piece
-// set read from the data file and installed.
+// The slab model: vertex layout, texture coordinates and faces, built without
+// a read of the data file; and the start-up's install of the chosen piece
+// set that follows it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/fixtures.h"
 
@@ -21,7 +24,7 @@ class SlabModel : public ::testing::Test {
   uint8_t set0[224], set1[224];
 };
 
-TEST_F(SlabModel, VerticesSitWhereTheCornerIndicesSayAndPieceSetZeroIsInstalled) {
+TEST_F(SlabModel, VerticesSitWhereTheCornerIndicesSayAndNothingIsRead) {
   BuildSlabModel();
   ASSERT_EQ(SlabObject.VertexCount, 482);
   ASSERT_EQ(SlabObject.FaceCount, 16);
@@ -65,17 +68,25 @@ TEST_F(SlabModel, VerticesSitWhereTheCornerIndicesSayAndPieceSetZeroIsInstalled)
               (std::array<int, 3>{faces[f][0], faces[f][1], faces[f][2]}))
         << "face " << f;
   }
-  EXPECT_EQ(std::memcmp(Game.PieceSet, set0, 224), 0);
+  // The model touches neither the data file nor the game's piece set.
+  EXPECT_EQ(std::count(Game.PieceSet, Game.PieceSet + 224, 0), 224);
+  uint8_t next[224];
+  ReadDataBlock(next, 224);
+  EXPECT_EQ(std::memcmp(next, set0, 224), 0);
 }
 
-TEST_F(SlabModel, ChoiceOneInstallsTheSecondPieceSetAndBothBlocksAreConsumed) {
-  Game.PieceSetChoice = 1;
-  BuildSlabModel();
-  EXPECT_EQ(std::memcmp(Game.PieceSet, set1, 224), 0);
-  // The next block read is the game palette.
-  uint8_t palette[4];
-  ReadDataBlock(palette, 4);
-  EXPECT_EQ(palette[0], 5);
+TEST_F(SlabModel, EachChoiceInstallsItsPieceSetAndBothBlocksAreConsumed) {
+  for (int16_t choice : {0, 1}) {
+    SetUp();
+    Game.PieceSetChoice = choice;
+    BuildSlabModel();
+    InstallChosenPieceSet();
+    EXPECT_EQ(std::memcmp(Game.PieceSet, choice == 0 ? set0 : set1, 224), 0) << choice;
+    // The next block read is the game palette.
+    uint8_t palette[4];
+    ReadDataBlock(palette, 4);
+    EXPECT_EQ(palette[0], 5) << choice;
+  }
 }
 
 TEST_F(SlabModel, AShortFileEndsTheProgramAtThePieceSets) {
@@ -86,8 +97,9 @@ TEST_F(SlabModel, AShortFileEndsTheProgramAtThePieceSets) {
   OpenDataFile(DataFileName);
   std::vector<uint8_t> skip(TitlePaletteSize + TitlePictureSize);
   ReadDataBlock(skip.data(), skip.size());
+  BuildSlabModel();
   try {
-    BuildSlabModel();
+    InstallChosenPieceSet();
     FAIL() << "expected the run-time's disk read error";
   } catch (const ScriptedExit& e) {
     EXPECT_EQ(e.Code, 100);

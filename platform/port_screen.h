@@ -55,6 +55,8 @@ struct PortScreen {
   virtual std::vector<std::string> Displays() = 0;
   // Where screenshots go.
   virtual std::string ScreenshotFolder() = 0;
+  // The pages are left: the player's input is the game's again.
+  virtual void Leave() {}
 };
 
 // The backend's screen for the port's pages; null when it has none (no

@@ -29,6 +29,7 @@ struct PortScreenState {
   // controller input, so that a push is one input.
   int8_t Axis[SDL_CONTROLLER_AXIS_MAX] = {};
   SDL_Scancode LastPressed = SDL_SCANCODE_UNKNOWN;
+  int MouseRow = -2;  // the text row under the pointer; -2 before it was seen
   std::string Status;
 };
 PortScreenState port;
@@ -213,6 +214,11 @@ struct SdlPortScreen final : PortScreen {
     return displays;
   }
 
+  void Leave() override {
+    port.Reading = false;
+    port.Inputs.clear();
+  }
+
   std::string ScreenshotFolder() override {
     const std::string data = DataFolder();
     return PortableRun() ? data : ::ScreenshotFolder(data);
@@ -271,6 +277,12 @@ bool SdlPortScreenEvent(const SDL_Event& event) {
         CellAt(event.button.x, event.button.y, input);
       } else {
         CellAt(event.motion.x, event.motion.y, input);
+        // Only a move onto another line chooses it: the pointer's place as
+        // the window opens under it chooses nothing.
+        const bool first = port.MouseRow == -2;
+        const bool same = input.Row == port.MouseRow;
+        port.MouseRow = input.Row;
+        if (first || same) return true;
       }
       if (input.Row >= 0) Queue(input);
       return true;
@@ -304,6 +316,7 @@ PortScreen* PlatformPortScreen() {
   PlatformGraphicsMode();
   port.Reading = false;
   port.Inputs.clear();
+  port.MouseRow = -2;
   return SdlVideoWindow() != nullptr ? &portScreen : nullptr;
 }
 

@@ -49,20 +49,14 @@ void DrawDialog(TextPage& page, const std::vector<std::string>& lines) {
 
 void DrawSetup(const SetupModel& model, TextPage& page) {
   const SetupPage& shown = model.Page();
-  const char arrows[] = {static_cast<char>(BoxChar::ArrowUp), static_cast<char>(BoxChar::ArrowDown),
-                         0};
-  const char sides[] = {static_cast<char>(BoxChar::ArrowLeft),
-                        static_cast<char>(BoxChar::ArrowRight), 0};
   DrawScreen(page, shown.Title,
-             std::string(arrows) + " choose   Enter change   " + sides +
-                 " adjust   Backspace clears   Esc back");
+             "Up/Down choose   Enter change   Left/Right adjust   Backspace clears   Esc back");
   int row = SetupModel::FirstEntryRow;
   for (size_t i = 0; i < shown.Entries.size(); ++i, ++row) {
     const SetupEntry& entry = shown.Entries[i];
     const bool chosen = static_cast<int>(i) == model.Selected();
     std::string label = entry.Label;
-    if (entry.Kind == SetupEntryKind::Page || entry.Kind == SetupEntryKind::Games)
-      label += " " + std::string(1, static_cast<char>(BoxChar::Pointer));
+    if (entry.Kind == SetupEntryKind::Page || entry.Kind == SetupEntryKind::Games) label += " >";
     page.Put(row, kLabelColumn, label, SetupColour::Screen);
     const std::string value = model.ValueText(entry);
     page.Put(row, kValueColumn, Fit(value, 42),
@@ -197,9 +191,7 @@ void GamesList::Input(const PortInput& input) {
 }
 
 void DrawGamesList(const GamesList& list, TextPage& page) {
-  const char arrows[] = {static_cast<char>(BoxChar::ArrowUp), static_cast<char>(BoxChar::ArrowDown),
-                         0};
-  DrawScreen(page, "Your kept games", std::string(arrows) + " choose   Enter watch   Esc back");
+  DrawScreen(page, "Your kept games", "Up/Down choose   Enter watch   Esc back");
   const auto& lines = list.Lines();
   for (int i = 0; i < GamesList::VisibleRows; ++i) {
     const int index = list.Top() + i;

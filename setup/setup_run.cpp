@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"
+#include "port/numbers.h"
 #include "port/options.h"
 #include "port/settings.h"
 #include "port/startup.h"
@@ -60,7 +61,7 @@ struct SetupMusic {
 void HearVolume(const SetupModel& model) {
   int volume = RunVolume();
   bool mute = RunMuted();
-  ReadSettingInt(model.Value("volume"), 0, 100, volume);
+  ReadNumber(model.Value("volume"), 0, 100, volume);
   ReadSettingBool(model.Value("mute"), mute);
   KitSetVolume(mute ? 0 : volume);
 }
@@ -128,6 +129,7 @@ bool RunSetup() {
     HearVolume(model);
   }
   music.Stop();
+  screen->Leave();
   if (model.Result() == SetupModel::Outcome::Keep) {
     Keep(model);
   } else {
@@ -147,6 +149,7 @@ std::string RunGamesList() {
     const PortInput input = screen->NextInput(250);
     if (input.What != PortInput::Kind::Nothing) list.Input(input);
   }
+  screen->Leave();
   const KeptGame* chosen = list.Chosen();
   return chosen ? chosen->Path : "";
 }

@@ -172,15 +172,20 @@ wait_for_exit() {
 }
 
 # After the game: waits up to 60 s for the closing screen on standard output,
-# then presses a key to end the text screen that shows it in the window.
+# then presses a key to end the text screen that shows it in the window,
+# again until the game has ended (presses in the text screen's first second
+# do not count).
 end_text_screen() {
   for _ in $(seq 600); do
     grep -q '^You scored ' "$WORK/stdout" 2>/dev/null && break
     game_running || return 0
     sleep 0.1
   done
-  sleep 0.3
-  press_keys space
+  for _ in $(seq 40); do
+    game_running || return 0
+    press_keys space
+    sleep 0.3
+  done
 }
 
 # The closing screen on standard output, with the score.

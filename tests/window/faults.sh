@@ -40,12 +40,29 @@ new_case() {
 
 # start [ENV=VALUE ...]: the game in the case's directory; with VMLIMIT set,
 # under that limit of its address space (in KiB).
+# The game logs its frames in the case's directory (case_frames).
 start() {
+  rm -f "$run/frames.log"
   (cd "$run" && { [ -z "${VMLIMIT:-}" ] || ulimit -v "$VMLIMIT"; } &&
-    exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" XDG_CONFIG_HOME="$run/config" "$@" \
+    exec env SDL_AUDIODRIVER="${AUDIO:-dummy}" XDG_CONFIG_HOME="$run/config" \
+      MORVELIN_FRAME_LOG="$run/frames.log" "$@" \
       ./morvelin --no-text-screen >"$run/stdout" 2>"$run/stderr") &
   game=$!
 }
+
+# The frames the case's game has shown.
+case_frames() { [ -s "$run/frames.log" ] && echo $(( $(wc -l <"$run/frames.log") - 1 )) || echo 0; }
+# Waits up to $1 seconds for the game to show more than $2 frames.
+frames_shown() {
+  for _ in $(seq $(($1 * 10))); do
+    [ "$(case_frames)" -gt "$2" ] && return 0
+    kill -0 "$game" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# After the key that starts the game: half a second of the game's frames.
+in_game() { frames_shown 20 "$(( $1 + 35 ))"; }
 
 # Waits until the game (not the shell or env before it) catches the signal.
 catching() {
@@ -73,7 +90,8 @@ find_window() {
   [ -n "$window" ] || return 1
   xdotool mousemove --window "$window" 10 10 2>/dev/null
   xdotool windowfocus --sync "$window" 2>/dev/null
-  sleep 0.3
+  # The title screen drawn: it reads keys from here on.
+  frames_shown 15 0
 }
 
 keys() { xdotool key --delay "${DELAY:-60}" "$@" 2>/dev/null; }
@@ -196,8 +214,10 @@ done
 # usual: title, start, Esc, closing screen.
 play_short_game() {
   find_window || { fail "no window"; return; }
+  local title
+  title=$(case_frames)
   keys Return
-  sleep 0.5
+  in_game "$title" || fail "the game did not start"
   keys Escape
   finish 15
   expect_code 0
@@ -263,7 +283,8 @@ for stop in none TERM close; do
   start
   find_window || fail "no title screen"
   keys Return
-  sleep 1
+  # A second for the kit's error to end the run by itself; then the stop.
+  for _ in $(seq 10); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$game" 2>/dev/null; then
     case $stop in
       TERM) kill -TERM "$game" ;;
@@ -335,15 +356,16 @@ for closed in stdin-stderr stdout-stderr; do
     if [ "$audio" = none ]; then audio_env=(SDL_AUDIODRIVER=no-such-driver); else audio_env=(-u SDL_AUDIODRIVER); fi
     if [ "$closed" = stdin-stderr ]; then
       (cd "$run" && exec env "${audio_env[@]}" XDG_CONFIG_HOME="$run/config" \
-        ./morvelin --no-text-screen <&- 2>&- >"$run/stdout") &
+        MORVELIN_FRAME_LOG="$run/frames.log" ./morvelin --no-text-screen <&- 2>&- >"$run/stdout") &
     else
       (cd "$run" && exec env "${audio_env[@]}" XDG_CONFIG_HOME="$run/config" \
-        ./morvelin --no-text-screen >&- 2>&-) &
+        MORVELIN_FRAME_LOG="$run/frames.log" ./morvelin --no-text-screen >&- 2>&-) &
     fi
     game=$!
     find_window || fail "no title screen"
+    title=$(case_frames)
     keys Return
-    sleep 1
+    in_game "$title" || fail "the game did not start"
     kill -0 "$game" 2>/dev/null || fail "the game ended by itself"
     kill -TERM "$game"
     finish 10
@@ -355,8 +377,8 @@ done
 # The default audio driver: at most the kit's one line, never the audio
 # library's own.
 new_case default-audio-driver
-(cd "$run" && exec env -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$run/config" ./morvelin \
-  --no-text-screen >"$run/stdout" 2>"$run/stderr") &
+(cd "$run" && exec env -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$run/config" \
+  MORVELIN_FRAME_LOG="$run/frames.log" ./morvelin --no-text-screen >"$run/stdout" 2>"$run/stderr") &
 game=$!
 play_short_game
 [ "$(wc -l <"$run/stderr")" -le 1 ] || fail "more than one line on stderr"
@@ -424,8 +446,9 @@ for signal in INT TERM HUP QUIT; do
   new_case "sig$signal-in-game"
   start
   find_window || fail "no title screen"
+  title=$(case_frames)
   keys Return
-  sleep 1
+  in_game "$title" || fail "the game did not start"
   kill -s "$signal" "$game"
   finish 10
   expect_code 0

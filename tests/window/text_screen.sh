@@ -50,8 +50,8 @@ echo "$colours" | awk '$1 != $2 || $2 != $3 { bad = 1 } END { exit bad }' ||
 brightest=$(echo "$colours" | awk '$1 > m { m = $1 } END { print m + 0 }')
 [ "$brightest" -ge 160 ] && [ "$brightest" -le 180 ] || fail "the text is not light grey ($brightest)"
 # The text fills the top left: the closing screen's 9 lines of 16 of 400
-# rows, and below them the two lines about the game's place among the best
-# games and how to watch it again, then the cursor.
+# rows, and below them the line on how to watch the game again and the one
+# naming the keys for setup and the kept games, then the cursor.
 read -r w h x y <<<"$(convert "$WORK/text.png" -fuzz 5% -trim -format '%w %h %X %Y' info: | tr -d '+')"
 [ "$x" -le 8 ] && [ "$y" -le 12 ] || fail "the text does not start at the top left ($x, $y)"
 [ "$h" -ge 420 ] && [ "$h" -le 540 ] || fail "the text's height is $h, not about 12 of 25 rows of 960"
@@ -64,7 +64,7 @@ timeout 20 import -window "$WINDOW" "$WORK/wide.png" || fail "no screenshot"
 read -r w h x y <<<"$(convert "$WORK/wide.png" -fuzz 5% -trim -format '%w %h %X %Y' info: | tr -d '+')"
 [ "$x" -ge 160 ] && [ "$x" -le 170 ] || fail "in a 1600 x 960 window the text starts at $x, not 160"
 
-press_keys space
+end_text_screen
 wait_for_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the text screen"
 cmp -s "$WORK/stdout" "$WORK/stdout-today" ||
@@ -75,7 +75,14 @@ expect_closing_screen 0
 play_to_the_end
 wait_for_text_screen
 game_running || fail "the game ended without waiting for a click"
+# A click in its first second does not count; one after it does.
 xdotool mousemove --window "$WINDOW" 300 300 click 1
+game_running || fail "a click at once ended the text screen"
+for _ in $(seq 20); do
+  game_running || break
+  sleep 0.3
+  xdotool mousemove --window "$WINDOW" 300 300 click 1 2>/dev/null || true
+done
 wait_for_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after a click"
 

@@ -21,17 +21,23 @@ prepare_game
 shoot() {
   local name=$1 path=$2
   rm -rf "$WORK/config"  # each run opens at the usual size, not at the last one's
-  if [ -n "$path" ]; then start_game "MORVELIN_PRESENT=$path" "MORVELIN_FRAME_LOG=$WORK/$name.log"
-  else start_game "MORVELIN_FRAME_LOG=$WORK/$name.log"; fi
+  rm -f "$WORK/frames.log"
+  if [ -n "$path" ]; then start_game "MORVELIN_PRESENT=$path" "MORVELIN_FRAME_LOG=$WORK/frames.log"
+  else start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"; fi
   wait_for_window
-  sleep 1.5
+  wait_until 20 "the title screen was not shown on the $name path" frames_beyond 0
+  wait_until 10 "the title screen does not settle on the $name path" frames_stopped
   timeout 20 import -window "$WINDOW" "$WORK/$name-1280x960.png" || fail "no screenshot"
+  local shown
+  shown=$(frames)
   xdotool windowsize --sync "$WINDOW" 1000 500 || xdotool windowsize "$WINDOW" 1000 500
-  sleep 1
+  wait_until 10 "the title screen was not shown again at 1000 x 500 on the $name path" frames_beyond "$shown"
+  wait_until 10 "the title screen does not settle at 1000 x 500 on the $name path" frames_stopped
   timeout 20 import -window "$WINDOW" "$WORK/$name-1000x500.png" || fail "no screenshot"
   kill -TERM "$GAME_PID"
   wait_for_exit 10
   [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS on the $name path"
+  cp "$WORK/frames.log" "$WORK/$name.log"
 }
 
 shoot auto ""

@@ -7,18 +7,11 @@
 
 #include "keeping/kept_files.h"
 #include "keeping/recording.h"
+#include "port/numbers.h"
 
 namespace {
 
 constexpr const char* BestMagic = "morvelin-best 1";
-
-bool ReadWholeNumber(std::string_view word, int64_t high, int64_t& value) {
-  if (word.empty() || word.size() > 12) return false;
-  for (char c : word)
-    if (c < '0' || c > '9') return false;
-  std::from_chars(word.data(), word.data() + word.size(), value);
-  return value <= high;
-}
 
 // "YYYY-MM-DD HH:MM:SS"
 bool DateShaped(std::string_view date) {
@@ -93,10 +86,10 @@ bool ParseBestGames(std::string_view text, std::vector<BestGame>& table, std::st
     std::string_view rest = line, word;
     int64_t place, lines, set;
     BestGame g;
-    if (!TakeWord(rest, word) || !ReadWholeNumber(word, BestGamesKept, place) ||
+    if (!TakeWord(rest, word) || !ReadNumber(word, 0, BestGamesKept, place) ||
         place != static_cast<int64_t>(table.size()) + 1)
       return fail("the places run 1 to 10 in order");
-    if (!TakeWord(rest, word) || !ReadWholeNumber(word, INT32_MAX, lines))
+    if (!TakeWord(rest, word) || !ReadNumber(word, 0, INT32_MAX, lines))
       return fail("the rows are a whole number");
     g.Lines = static_cast<int32_t>(lines);
     if (!table.empty() && table.back().Lines < g.Lines)
@@ -105,7 +98,7 @@ bool ParseBestGames(std::string_view text, std::vector<BestGame>& table, std::st
     if (!TakeWord(rest, word) || (speed = SpeedOfWord(word)) == nullptr)
       return fail("the speed is hard, medium or easy");
     g.DropInterval = speed->DropInterval;
-    if (!TakeWord(rest, word) || !ReadWholeNumber(word, 1, set))
+    if (!TakeWord(rest, word) || !ReadNumber(word, 0, 1, set))
       return fail("the piece set is 0 or 1");
     g.PieceSetChoice = static_cast<int16_t>(set);
     if (rest.size() < 21 || !DateShaped(rest.substr(0, 19)) || rest[19] != ' ')

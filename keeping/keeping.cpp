@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"
+#include "port/numbers.h"
 #include "port/options.h"
 #include "port/settings.h"
 #include "sound/sound.h"
@@ -212,8 +213,8 @@ void KeepFinishedGame(bool quit) {
   }
   // The recording by its own file, which a better game arriving later does
   // not change, and the program as it was started.
-  Keeping.TextScreenLines.push_back("Watch it again: " + ShellWord(ProgramName()) +
-                                    " --playback " + ShellWord(AbsolutePath(path)));
+  Keeping.TextScreenLines.push_back("Watch it again: " + ShellWord(ProgramName()) + " --playback " +
+                                    ShellWord(AbsolutePath(path)));
 }
 
 std::string ProgramName() {
@@ -240,11 +241,8 @@ bool LoadPlayback(const std::string& given, Recording& recording, std::string& e
                   std::string* chosen) {
   std::string path = given;
   if (given.rfind("best:", 0) == 0) {
-    const std::string number = given.substr(5);
-    long n = 0;
-    if (number.empty() || number.size() > 2 ||
-        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        (n = std::stol(number)) < 1 || n > static_cast<long>(BestGamesKept)) {
+    int64_t n = 0;
+    if (!ReadNumber(std::string_view(given).substr(5), 1, BestGamesKept, n)) {
       error = "--playback " + given + ": best: takes a place from 1 to 10";
       return false;
     }
@@ -324,4 +322,3 @@ KeptGames ListKeptGames(size_t recent) {
     games.Recent.push_back(KeptGameOf(folder + "/" + names[i]));
   return games;
 }
-

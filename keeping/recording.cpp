@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "port/numbers.h"
+
 namespace {
 
 void AppendNumber(std::string& out, uint64_t value) {
@@ -84,19 +86,6 @@ std::vector<std::string_view> Words(std::string_view line, size_t most = 4) {
   std::string_view word;
   while (words.size() <= most && NextWord(line, word)) words.push_back(word);
   return words;
-}
-
-// A plain decimal number (a leading '-' only where `low` is negative) within
-// [low, high].
-bool ReadNumber(std::string_view word, int64_t low, int64_t high, int64_t& value) {
-  if (word.empty() || word.size() > 20) return false;
-  const bool negative = word[0] == '-';
-  if (negative && (low >= 0 || word.size() == 1)) return false;
-  for (size_t i = negative ? 1 : 0; i < word.size(); ++i)
-    if (word[i] < '0' || word[i] > '9') return false;
-  const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (result.ec != std::errc() || result.ptr != word.data() + word.size()) return false;
-  return value >= low && value <= high;
 }
 
 std::string Quoted(std::string_view word) {

@@ -89,8 +89,8 @@ WindowSize ClampWindowSize(int width, int height, int usableWidth, int usableHei
     s.W = std::min(s.W, usableWidth);
     s.H = std::min(s.H, usableHeight);
   }
-  s.W = std::max(s.W, 320);
-  s.H = std::max(s.H, 240);
+  s.W = std::max(s.W, SmallestWindowWidth);
+  s.H = std::max(s.H, SmallestWindowHeight);
   return s;
 }
 

@@ -45,6 +45,10 @@ struct Upscale {
 Upscale ChooseUpscale(int width, int height, int maxWidth, int maxHeight, int pictureWidth = 320,
                       int pictureHeight = 200);
 
+// The smallest window: the picture once, at 4:3.
+constexpr int SmallestWindowWidth = 320;
+constexpr int SmallestWindowHeight = 240;
+
 struct WindowSize {
   int W = 0, H = 0;
   friend bool operator==(const WindowSize&, const WindowSize&) = default;

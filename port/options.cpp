@@ -1,33 +1,22 @@
 #include "port/options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/screen_fit.h"
+#include "port/numbers.h"
 
 CommandLineState CommandLine;
 
 void ResetCommandLine() { CommandLine = CommandLineState{}; }
 
-bool ReadNumber(const char* text, int low, int high, int& out) {
-  if (text == nullptr || *text == '\0') return false;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-  out = static_cast<int>(value);
-  return true;
-}
-
 bool ReadSize(const char* text, int& width, int& height) {
   if (text == nullptr) return false;
   const char* cross = std::strpbrk(text, "xX*");
   if (cross == nullptr) return false;
-  std::string w(text, cross);
   int a = 0, b = 0;
-  if (!ReadNumber(w.c_str(), 1, 65535, a) || !ReadNumber(cross + 1, 1, 65535, b)) return false;
+  if (!ReadNumber(std::string_view(text, cross), 1, 65535, a) ||
+      !ReadNumber(cross + 1, 1, 65535, b))
+    return false;
   width = a;
   height = b;
   return true;
@@ -70,8 +59,15 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--size", nullptr, "WxH", "window size in pixels (at least 320x240, at most the screen)",
      [](CommandLineState& l, const char* v) {
-       if (!ReadSize(v, l.Width, l.Height))
-         return std::string("must be WIDTHxHEIGHT, like 1280x960");
+       int width = 0, height = 0;
+       if (!ReadSize(v, width, height)) return std::string("must be WIDTHxHEIGHT, like 1280x960");
+       // Smaller than the smallest window: refused, as the help says, rather
+       // than opened at another size than asked.
+       if (width < SmallestWindowWidth || height < SmallestWindowHeight)
+         return "must be at least " + std::to_string(SmallestWindowWidth) + "x" +
+                std::to_string(SmallestWindowHeight);
+       l.Width = width;
+       l.Height = height;
        return std::string();
      }},
     {"--nosound", nullptr, nullptr, "no sound device: the game plays silently",
@@ -82,7 +78,8 @@ constexpr OptionRow kOptions[] = {
     {"--volume", nullptr, "N", "music volume from 0 to 100",
      [](CommandLineState& l, const char* v) {
        int n = 0;
-       if (!ReadNumber(v, 0, 100, n)) return std::string("must be a whole number from 0 to 100");
+       if (v == nullptr || !ReadNumber(v, 0, 100, n))
+         return std::string("must be a whole number from 0 to 100");
        l.Volume = n;
        return std::string();
      }},

@@ -59,8 +59,6 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLi
 // The text of --help, every line ending in a line break.
 std::string UsageText();
 
-// Value readers shared by the rows (and by the settings file).
-// A whole decimal number from `low` to `high`.
-bool ReadNumber(const char* text, int low, int high, int& out);
+// The rows' reader of a size (numbers through port/numbers.h).
 // "WxH" (or "W*H"), both parts whole numbers from 1 to 65535.
 bool ReadSize(const char* text, int& width, int& height);

@@ -10,6 +10,7 @@
 
 #include "port/atomic_file.h"
 #include "port/backend.h"
+#include "port/numbers.h"
 #include "port/read_file.h"
 
 SettingsState Settings;
@@ -34,16 +35,6 @@ bool ReadSettingBool(std::string_view value, bool& out) {
   return false;
 }
 
-bool ReadSettingInt(std::string_view value, int low, int high, int& out) {
-  int n = 0;
-  const char* first = value.data();
-  const char* last = value.data() + value.size();
-  auto [end, error] = std::from_chars(first, last, n);
-  if (error != std::errc() || end != last || n < low || n > high) return false;
-  out = n;
-  return true;
-}
-
 namespace {
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
@@ -53,22 +44,22 @@ const SettingRow kBuiltIn[] = {
      [](std::string_view v) { return ReadSettingBool(v, Settings.Fullscreen); },
      [] { return Bool(Settings.Fullscreen); }},
     {"window_width", "the window's size in pixels; 0 for the usual size",
-     [](std::string_view v) { return ReadSettingInt(v, 0, 65535, Settings.WindowWidth); },
+     [](std::string_view v) { return ReadNumber(v, 0, 65535, Settings.WindowWidth); },
      [] { return std::to_string(Settings.WindowWidth); }},
     {"window_height", nullptr,
-     [](std::string_view v) { return ReadSettingInt(v, 0, 65535, Settings.WindowHeight); },
+     [](std::string_view v) { return ReadNumber(v, 0, 65535, Settings.WindowHeight); },
      [] { return std::to_string(Settings.WindowHeight); }},
     {"window_x", "the window's place on the desktop; -32768 lets the system choose",
-     [](std::string_view v) { return ReadSettingInt(v, -32768, 32767, Settings.WindowX); },
+     [](std::string_view v) { return ReadNumber(v, -32768, 32767, Settings.WindowX); },
      [] { return std::to_string(Settings.WindowX); }},
     {"window_y", nullptr,
-     [](std::string_view v) { return ReadSettingInt(v, -32768, 32767, Settings.WindowY); },
+     [](std::string_view v) { return ReadNumber(v, -32768, 32767, Settings.WindowY); },
      [] { return std::to_string(Settings.WindowY); }},
     {"display", "the monitor the game opens on, counted from 0",
-     [](std::string_view v) { return ReadSettingInt(v, 0, 63, Settings.Display); },
+     [](std::string_view v) { return ReadNumber(v, 0, 63, Settings.Display); },
      [] { return std::to_string(Settings.Display); }},
     {"volume", "music volume from 0 to 100",
-     [](std::string_view v) { return ReadSettingInt(v, 0, 100, Settings.Volume); },
+     [](std::string_view v) { return ReadNumber(v, 0, 100, Settings.Volume); },
      [] { return std::to_string(Settings.Volume); }},
     {"mute", "true: no music", [](std::string_view v) { return ReadSettingBool(v, Settings.Mute); },
      [] { return Bool(Settings.Mute); }},

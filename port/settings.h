@@ -59,9 +59,8 @@ std::string PrintableText(std::string_view text, size_t longest = 60);
 // The whole file: a heading, then every key with its comment.
 std::string FormatSettings();
 
-// Shared readers for rows.
+// Shared readers for rows (a number's is ReadNumber, port/numbers.h).
 bool ReadSettingBool(std::string_view value, bool& out);
-bool ReadSettingInt(std::string_view value, int low, int high, int& out);
 
 // Where the file lives for this run (set by LoadSettings).
 struct SettingsFileState {

@@ -71,6 +71,7 @@ extra|unexpected argument 'extra'
 --size 640|WIDTHxHEIGHT
 --size 0x480|WIDTHxHEIGHT
 --size axb|WIDTHxHEIGHT
+--size 100x100|at least 320x240
 --volume 101|from 0 to 100
 --volume -3|from 0 to 100
 --volume loud|from 0 to 100
@@ -108,16 +109,5 @@ expect_closing_screen 0
 if grep -q 'no sound device' "$WORK/stderr"; then fail "--nosound reported a missing device"; fi
 # Options alone never write a settings file.
 [ ! -e "$WORK/config/morvelin/morvelin.cfg" ] || fail "the options wrote a settings file"
-
-# --size is kept to at least 320 x 240.
-GAME_ARGS=(--no-text-screen --data "$WORK/elsewhere/morvelin.dat"
-           --module "$WORK/elsewhere/morvelin.mod" --size 100x100)
-start_game
-wait_for_window
-xdotool getwindowgeometry "$WINDOW" | grep -q 'Geometry: 320x240' ||
-  fail "--size 100x100: $(xdotool getwindowgeometry "$WINDOW")"
-kill -TERM "$GAME_PID"
-wait_for_exit 20
-[ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after SIGTERM"
 
 echo "PASS: --help, --version, the manual page, bad options, --data, --module, --nosound, --size"

@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/numbers.h"
 #include "port/read_file.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
@@ -44,10 +45,10 @@ struct Options {
   std::string Data, Board, Ppm, Indices;
   bool Title = false;
   int SpeedPresses = 0;  // F2 presses from the title screen's first speed
-  long Set = -1;
-  long Piece[4] = {};
-  long Angles[3] = {};
-  long Lines = 0;
+  int64_t Set = -1;
+  int64_t Piece[4] = {};
+  int64_t Angles[3] = {};
+  int64_t Lines = 0;
   bool HavePiece = false, HaveAngles = false, HaveLines = false;
 };
 
@@ -56,19 +57,9 @@ struct Options {
   std::exit(2);
 }
 
-bool ParseLong(const std::string& text, long low, long high, long& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-  out = value;
-  return true;
-}
-
 // A list of `count` comma-separated integers, each within its bounds.
-void ParseList(const std::string& option, const std::string& text, int count, const long* low,
-               const long* high, long* out) {
+void ParseList(const std::string& option, const std::string& text, int count, const int64_t* low,
+               const int64_t* high, int64_t* out) {
   std::vector<std::string> parts;
   std::stringstream stream(text);
   for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
@@ -77,7 +68,7 @@ void ParseList(const std::string& option, const std::string& text, int count, co
     Fail(option + " wants " + std::to_string(count) + " comma-separated numbers, got \"" + text +
          "\"");
   for (int i = 0; i < count; ++i)
-    if (!ParseLong(parts[i], low[i], high[i], out[i]))
+    if (!ReadNumber(parts[i], low[i], high[i], out[i]))
       Fail(option + ": \"" + parts[i] + "\" is not a number from " + std::to_string(low[i]) +
            " to " + std::to_string(high[i]));
 }
@@ -105,21 +96,21 @@ Options ParseOptions(int argc, char** argv) {
     } else if (name == "--indices") {
       o.Indices = value;
     } else if (name == "--set") {
-      if (!ParseLong(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
+      if (!ReadNumber(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
     } else if (name == "--speed") {
       const GameSpeed* speed = SpeedOfWord(value);
       if (speed == nullptr) Fail("--speed must be hard, medium or easy, got \"" + value + "\"");
       o.SpeedPresses = speed->F2Presses;
     } else if (name == "--piece") {
-      const long low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
+      const int64_t low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
       ParseList(name, value, 4, low, high, o.Piece);
       o.HavePiece = true;
     } else if (name == "--angles") {
-      const long low[3] = {0, 0, 0}, high[3] = {1023, 1023, 1023};
+      const int64_t low[3] = {0, 0, 0}, high[3] = {1023, 1023, 1023};
       ParseList(name, value, 3, low, high, o.Angles);
       o.HaveAngles = true;
     } else if (name == "--lines") {
-      if (!ParseLong(value, INT32_MIN, INT32_MAX, o.Lines))
+      if (!ReadNumber(value, INT32_MIN, INT32_MAX, o.Lines))
         Fail("--lines must be a 32-bit number, got \"" + value + "\"");
       o.HaveLines = true;
     } else {
@@ -227,8 +218,10 @@ int Render(const Options& o, const uint8_t (&board)[WellColumns][WellRows]) {
     Game.FallingPiece.Row = static_cast<int16_t>(o.Piece[3]);
     // Only the cells inside the well are painted, as a move would leave them.
     for (int i = 0; i < 4; ++i) {
-      long c = o.Piece[2] + PieceDx(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
-      long r = o.Piece[3] + PieceDy(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
+      int64_t c =
+          o.Piece[2] + PieceDx(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
+      int64_t r =
+          o.Piece[3] + PieceDy(static_cast<int>(o.Piece[0]), static_cast<int>(o.Piece[1]), i);
       if (c < 0 || c >= WellColumns || r < 0 || r >= WellRows)
         Fail("the piece reaches outside the well at cell (" + std::to_string(c) + ", " +
              std::to_string(r) + ")");

@@ -38,6 +38,7 @@
 #include "keeping/replay.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/numbers.h"
 #include "port/read_file.h"
 #include "render/render.h"
 #include "scripted/scripted.h"
@@ -52,7 +53,7 @@ constexpr int ExitMismatch = 1;
 // Ticks one script line may ask for, and turns a game may last once the
 // script is spent (with one tick a turn and nobody at the keys the pieces
 // stack up at the spawn column, so a game ends long before).
-constexpr long MaxTicksPerLine = 10000000;
+constexpr int64_t MaxTicksPerLine = 10000000;
 constexpr size_t MaxTurnsAfterScript = 5000000;
 
 struct ScriptLine {
@@ -88,22 +89,13 @@ const char* Usage() {
          "       morvelin-sim --data morvelin.dat --replay RECORDING [--final-frame OUT.raw]";
 }
 
-// A whole decimal number within [low, high], nothing else.
-bool ParseNumber(const std::string& text, long low, long high, long& value) {
-  if (text.empty() || text.size() > 12) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  value = std::strtol(text.c_str(), nullptr, 10);
-  return value >= low && value <= high;
-}
-
 std::vector<int> ParseKinds(const std::string& text) {
   std::vector<int> kinds;
   std::stringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
-    long kind;
-    if (!ParseNumber(item, 0, PieceKinds - 1, kind))
+    int64_t kind;
+    if (!ReadNumber(item, 0, PieceKinds - 1, kind))
       Fail("--kinds: \"" + item + "\" is not a piece kind 0 to 6");
     kinds.push_back(static_cast<int>(kind));
   }
@@ -186,16 +178,16 @@ std::vector<ScriptLine> ParseScript(const std::string& path) {
     std::stringstream words(text);
     std::string word;
     words >> word;
-    long ticks;
-    if (!ParseNumber(word, 0, MaxTicksPerLine, ticks))
+    int64_t ticks;
+    if (!ReadNumber(word, 0, MaxTicksPerLine, ticks))
       FailInput(where + "\"" + word + "\" is not a tick count 0 to " +
                 std::to_string(MaxTicksPerLine));
     ScriptLine line;
     line.Ticks = static_cast<int>(ticks);
     bool scanCodeDue = false;
     while (words >> word) {
-      long code;
-      if (!ParseNumber(word, 0, 255, code))
+      int64_t code;
+      if (!ReadNumber(word, 0, 255, code))
         FailInput(where + "\"" + word + "\" is not a key code 0 to 255");
       line.Codes.push_back(static_cast<uint8_t>(code));
       scanCodeDue = !scanCodeDue && code == 0;

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include "keeping/keeping.h"
+#include "keeping/playback.h"
 #include "keeping/recording.h"
 #include "keeping/replay.h"
 #include "keeping/watch_clock.h"
+#include "port/options.h"
 #include "render/render.h"
 #include "tests/game_fixtures.h"
 
@@ -219,6 +223,61 @@ TEST(ReplayEngineTest, ASeekBeyondTheEndPlaysToTheEndAndARestartCountsOnce) {
   EXPECT_EQ(engine.TurnsDone(), engine.TotalTurns());
   EXPECT_EQ(engine.TicksDone(), engine.TotalTicks());
   EXPECT_EQ(Game.LinesCleared, r.LinesCleared);
+}
+
+// ---------------------------------------------------------------- watching in the window
+
+// --playback on the scripted machine: Esc after some turns stops it, and
+// the closing screen has the rows as far as it was watched, with a line
+// saying how far that was; watched to its end, the figures are the
+// recording's.
+TEST(PlaybackTest, EscShowsTheFiguresAsFarAsWatchedAndTheEndTheRecordings) {
+  const Recording r = RecordBarGame(5, 12);
+  ASSERT_GT(r.LinesCleared, 0);
+  const std::string path = ::testing::TempDir() + "morvelin_playback_watched.txt";
+  std::ofstream(path, std::ios::binary) << FormatRecording(r);
+  const std::array<uint8_t, 224> set = StandardPieceSet();
+  // The present at which Esc comes (0: none, watched to the end).
+  for (const size_t escAt : {size_t{0}, size_t{40}, size_t{120}}) {
+    SCOPED_TRACE("Esc at " + std::to_string(escAt));
+    ResetAllState();
+    Scripted().LogCalls = false;
+    Scripted().Files[DataFileName] = MakeFixtureDataFile(set.data(), set.data());
+    CommandLine.Playback = path;
+    size_t presents = 0;
+    int32_t linesAtEsc = -1;
+    Scripted().OnPresent = [&] {
+      if (!Scripted().Tick) return;
+      ScriptedStepTicks(3);  // the pace, ahead of every turn's ticks
+      if (++presents == escAt) {
+        linesAtEsc = Game.LinesCleared;
+        ScriptedPushChar(27);
+      }
+    };
+    ASSERT_EQ(RunMainScripted(), 0);
+    Scripted().OnPresent = nullptr;
+    const std::string name = "morvelin_playback_watched.txt";
+    const std::vector<std::string>& lines = Scripted().TextScreenLines;
+    ASSERT_EQ(lines.size(), 1u);
+    if (escAt == 0) {
+      EXPECT_EQ(lines[0], "You watched " + name + " to the end: " + std::to_string(r.LinesCleared) +
+                              " rows.");
+      EXPECT_EQ(Game.LinesCleared, r.LinesCleared);
+    } else {
+      ASSERT_GE(linesAtEsc, 0);
+      EXPECT_EQ(Game.LinesCleared, linesAtEsc);
+      EXPECT_NE(lines[0].find("You watched " + name + " to "), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(std::to_string(linesAtEsc) + (linesAtEsc == 1 ? " row" : " rows") +
+                              " so far, " + std::to_string(r.LinesCleared) + " at the end."),
+                std::string::npos)
+          << lines[0];
+    }
+    bool scored = false;
+    for (const std::string& line : Scripted().ConsoleLines)
+      scored |= line == "You scored " + std::to_string(Game.LinesCleared);
+    EXPECT_TRUE(scored);
+  }
+  ResetAllState();
 }
 
 // ---------------------------------------------------------------- the watch clock

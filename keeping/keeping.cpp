@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "game/game.h"
+#include "keeping/kept_files.h"
 #include "main/main_program.h"
 #include "platform/platform.h"
 #include "port/atomic_file.h"
@@ -30,23 +31,9 @@ namespace {
 
 void Report(const std::string& line) { PlatformWriteError(("morvelin: " + line).c_str()); }
 
+// Recordings and the table through the one capped regular-file reader.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    error = "it is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "it cannot be read";
-    return false;
-  }
-  return true;
+  return ReadKeptFile(path, text, error);
 }
 
 bool FileExists(const std::string& path) {
@@ -54,56 +41,10 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// "2026-12-24_114305_37-rows.txt", with "-2", "-3" ... before ".txt" when
-// two games end in the same second.
-std::string NewRecordingName(const std::string& folder, const Recording& r) {
-  std::string stamp = r.Date;  // "YYYY-MM-DD HH:MM:SS"
-  if (stamp.size() == 19) {
-    stamp =
-        stamp.substr(0, 10) + "_" + stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
-  } else {
-    stamp = "game";
-  }
-  const std::string base =
-      stamp + "_" + std::to_string(r.LinesCleared) + (r.LinesCleared == 1 ? "-row" : "-rows");
-  std::string name = base + ".txt";
-  for (int n = 2; FileExists(folder + "/" + name) && n < 1000; ++n)
-    name = base + "-" + std::to_string(n) + ".txt";
-  return name;
-}
-
 // A table entry's recording: a bare name lives in the games folder.
 std::string RecordingPathOf(const BestGame& g) {
   if (!g.File.empty() && g.File[0] == '/') return g.File;
   return GamesFolder() + "/" + g.File;
-}
-
-BestGame EntryOf(const Recording& r, const std::string& file) {
-  BestGame g;
-  g.Lines = r.LinesCleared;
-  g.DropInterval = r.DropInterval;
-  g.PieceSetChoice = r.PieceSetChoice;
-  g.Date = r.Date.size() == 19 ? r.Date : "0000-00-00 00:00:00";
-  g.File = file;
-  return g;
-}
-
-// Every readable recording in the games folder, as table entries.
-std::vector<BestGame> RecordingsInGamesFolder() {
-  std::vector<BestGame> games;
-  const std::string folder = GamesFolder();
-  std::error_code code;
-  if (folder.empty() || !std::filesystem::is_directory(folder, code)) return games;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
-    if (!entry.is_regular_file(code) || entry.path().extension() != ".txt") continue;
-    std::string text, error;
-    if (!ReadWholeFile(entry.path().string(), text, error)) continue;
-    Recording r;
-    RecordingParseError parseError;
-    if (!ParseRecording(text, r, parseError)) continue;
-    games.push_back(EntryOf(r, entry.path().filename().string()));
-  }
-  return games;
 }
 
 std::string ToTable(const std::string& path) { return "the table of best games " + path; }
@@ -144,20 +85,25 @@ bool KeepingGames() {
 }
 
 std::vector<BestGame> LoadBestGames() {
-  std::vector<BestGame> table;
-  const std::string path = BestGamesPath();
-  if (path.empty() || !FileExists(path)) return table;
-  std::string text, error;
-  if (ReadWholeFile(path, text, error) && ParseBestGames(text, table, error)) return table;
-  table = RebuildBestGames(RecordingsInGamesFolder());
-  if (!Keeping.TableReported) {
-    Keeping.TableReported = true;
-    Report(ToTable(path) + " is damaged (" + error + "); it is rebuilt from the " +
-           std::to_string(table.size()) + " recordings still there");
+  return LoadTable(BestGamesPath(), GamesFolder(), "", Keeping.TableReported).Table;
+}
+
+void TidyKeptGames() {
+  const std::string data = DataFolder();
+  if (data.empty()) return;
+  const std::vector<BestGame> found = TidyKeptFiles(data, GamesFolder());
+  if (found.empty()) return;
+  // Games whose end was cut short between their recording and the table.
+  const std::string tablePath = BestGamesPath();
+  BestTableLock lock(tablePath);
+  TableRead read = LoadTable(tablePath, GamesFolder(), "", Keeping.TableReported);
+  if (!read.Writable) return;
+  for (const BestGame& g : found) {
+    std::erase_if(read.Table, [&g](const BestGame& old) { return old.File == g.File; });
+    InsertBestGame(read.Table, g);
   }
-  const AtomicWriteResult written = WriteFileAtomically(path, FormatBestGames(table));
-  if (!written.Ok) Report("cannot keep " + ToTable(path) + ": " + written.Error);
-  return table;
+  const AtomicWriteResult saved = WriteFileAtomically(tablePath, FormatBestGames(read.Table));
+  if (!saved.Ok) Report("cannot keep " + ToTable(tablePath) + ": " + saved.Error);
 }
 
 void KeepFinishedGame(bool quit) {
@@ -166,49 +112,49 @@ void KeepFinishedGame(bool quit) {
     return;
   }
   const Recording r = FinishRecording(quit);
-  // The table as it was before this game (a damaged one is rebuilt from the
-  // recordings of the games before).
-  std::vector<BestGame> table = LoadBestGames();
-
+  // The recording first, whatever stands where the table should be: the
+  // game is kept before anything else is read.
   std::string path = CommandLine.RecordFile;
-  std::string file = path;  // as the table names it
+  std::string file;  // as the table names it
+  AtomicWriteResult written;
+  MakeFirstTable(BestGamesPath(), GamesFolder());
   if (path.empty()) {
     const std::string folder = GamesFolder();
     if (folder.empty()) {
-      Report("cannot keep the recording of this game: there is no home folder to keep it in");
-      return;
+      written.Error = "there is no home folder to keep it in";
+    } else {
+      written = KeepNewRecording(folder, r, file);
+      path = folder + "/" + file;
     }
-    std::string error;
-    if (!MakeFolders(folder, error)) {
-      Report("cannot keep the recording of this game: " + error);
-      return;
-    }
-    file = NewRecordingName(folder, r);
-    path = folder + "/" + file;
-  } else if (path[0] != '/') {
+  } else {
+    written = WriteFileAtomically(path, FormatRecording(r));
     // The table names it wherever the game is started from later.
-    std::error_code code;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, code);
-    if (!code) file = absolute.lexically_normal().string();
+    file = AbsolutePath(path);
   }
-  const AtomicWriteResult written = WriteFileAtomically(path, FormatRecording(r));
   if (!written.Ok) {
-    Report("cannot keep the recording of this game: " + written.Error);
+    const std::string why = PrintableText(written.Error, 4096);
+    Report("cannot keep the recording of this game: " + why);
+    Keeping.TextScreenLines.push_back("The recording of this game could not be kept: " + why);
     return;
   }
 
-  // A recording kept again under the same name replaces its old entry.
-  std::erase_if(table, [&file](const BestGame& g) { return g.File == file; });
-  const size_t place = InsertBestGame(table, EntryOf(r, file));
-  if (place < BestGamesKept) {
-    const std::string tablePath = BestGamesPath();
-    const AtomicWriteResult saved = tablePath.empty()
-                                        ? AtomicWriteResult{false, "there is no home folder"}
-                                        : WriteFileAtomically(tablePath, FormatBestGames(table));
-    if (!saved.Ok) {
-      Report("cannot keep " + ToTable(tablePath) + ": " + saved.Error);
-    } else {
-      Keeping.TextScreenLines.push_back(BestPlaceLine(place, r.LinesCleared));
+  // Read, changed and written back by one game at a time: games that end
+  // together each keep their entry.
+  const std::string tablePath = BestGamesPath();
+  if (!tablePath.empty()) {
+    BestTableLock lock(tablePath);
+    TableRead read = LoadTable(tablePath, GamesFolder(), file, Keeping.TableReported);
+    std::vector<BestGame>& table = read.Table;
+    // A recording kept again under the same name replaces its old entry.
+    std::erase_if(table, [&file](const BestGame& g) { return g.File == file; });
+    const size_t place = InsertBestGame(table, EntryOf(r, file));
+    if (place < BestGamesKept && read.Writable) {
+      const AtomicWriteResult saved = WriteFileAtomically(tablePath, FormatBestGames(table));
+      if (!saved.Ok) {
+        Report("cannot keep " + ToTable(tablePath) + ": " + saved.Error);
+      } else {
+        Keeping.TextScreenLines.push_back(BestPlaceLine(place, r.LinesCleared));
+      }
     }
   }
   // The recording by its own file, which a better game arriving later does
@@ -233,7 +179,10 @@ void PrintBestGames() {
     char line[128];
     std::snprintf(line, sizeof line, "%2zu  %s %5ld  %-6s  %3d  ", i + 1, g.Date.c_str(),
                   static_cast<long>(g.Lines), SpeedWord(g.DropInterval), g.PieceSetChoice);
-    PlatformWriteLine((std::string(line) + g.File).c_str());
+    const bool gone = !FileExists(RecordingPathOf(g));
+    PlatformWriteLine((std::string(line) + PrintableText(g.File, 4096) +
+                       (gone ? "  (the recording is gone)" : ""))
+                          .c_str());
   }
 }
 
@@ -252,7 +201,17 @@ bool LoadPlayback(const std::string& given, Recording& recording, std::string& e
               std::to_string(table.size()) + (table.size() == 1 ? " game" : " games");
       return false;
     }
-    path = RecordingPathOf(table[static_cast<size_t>(n - 1)]);
+    const BestGame& g = table[static_cast<size_t>(n - 1)];
+    path = RecordingPathOf(g);
+    if (!FileExists(path)) {
+      const std::string moved = FindMovedRecording(GamesFolder(), g);
+      if (moved.empty()) {
+        error = "--playback " + given + ": the recording " + PrintableText(g.File, 4096) +
+                " of that game is gone; the table keeps only its rows, speed, set and date";
+        return false;
+      }
+      path = moved;
+    }
   }
   if (chosen != nullptr) *chosen = path;
   return ReadRecordingFile(path, recording, error);

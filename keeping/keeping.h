@@ -33,6 +33,10 @@ void KeepFinishedGame(bool quit);
 // The table as it stands: read, or rebuilt from the recordings when it is
 // damaged (then reported once and written again).
 std::vector<BestGame> LoadBestGames();
+// At the start of a run: what a game killed while it was being kept left
+// behind. A whole recording is kept under a name of its own and entered in
+// the table; other temporaries are removed.
+void TidyKeptGames();
 // --best: the table on standard output; "No games kept yet." when empty.
 void PrintBestGames();
 

@@ -163,6 +163,7 @@ void StartGameMusicAndTimer(void (*tick)()) {
 }
 
 void RunMainProgram() {
+  TidyKeptGames();
   if (CommandLine.Best) {
     PrintBestGames();
     PlatformExit(0);

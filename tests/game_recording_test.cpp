@@ -516,7 +516,11 @@ TEST_F(KeptGames, NoRecordAndAnUnwritableFolderKeepNothingAndChangeNothingElse) 
   ASSERT_EQ(Scripted().ErrorLines.size(), 1u);
   EXPECT_NE(Scripted().ErrorLines[0].find("cannot keep the recording of this game"),
             std::string::npos);
-  EXPECT_EQ(Scripted().TextScreenLines, std::vector<std::string>{});
+  // ... and the closing text screen says so where the player looks.
+  ASSERT_FALSE(Scripted().TextScreenLines.empty());
+  EXPECT_EQ(Scripted().TextScreenLines[0],
+            "The recording of this game could not be kept: cannot use " + Folder +
+                ": Not a directory");
 }
 
 // ---------------------------------------------------------------- best games

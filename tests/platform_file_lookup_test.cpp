@@ -105,7 +105,12 @@ TEST_F(FileLookupTest, PlacesComeInOrderEachOnce) {
     Lines expected = {"morvelin.dat | the current directory",
                       exe + "morvelin.dat | beside the executable",
                       installed + " | the install's data folder"};
-    expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
+    for (const std::string& tail : c.Tail) {
+      // An XDG folder that the install's data folder stands for already is
+      // not looked at again: so it is when the program runs from /usr/bin
+      // (as the wasm build of this test does, run by node).
+      if (tail.substr(0, tail.find(" | ")) != installed) expected.push_back(tail);
+    }
     EXPECT_EQ(Paths(FilePlaces("morvelin.dat")), expected);
   }
 

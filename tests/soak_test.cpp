@@ -13,6 +13,7 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <string>
 
 #include "port/options.h"
 #include "tests/fixtures.h"
@@ -40,11 +41,20 @@ namespace {
 constexpr int kTenMinutesOfTicks = 42052;  // 600 s at 70.086 Hz
 constexpr int kPiecesWanted = 2000;
 
+// The memory the program holds, in KiB. Natively the kernel's count of
+// resident memory, which it gives in kB itself (no page size to assume: the
+// C library's page size need not be the kernel's). Built to WebAssembly,
+// the module's linear memory, the only memory it has.
 long ResidentKilobytes() {
-  long pages = 0, resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#if defined(__wasm__)
+  return static_cast<long>(__builtin_wasm_memory_size(0)) * 64;
+#else
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+#endif
 }
 
 bool Fits(const CellCode (&well)[WellColumns][WellRows], int kind, int rotation, int column,

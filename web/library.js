@@ -109,6 +109,7 @@ mergeInto(LibraryManager.library, {
       mvWeb.sourceContext = mvWeb.source.getContext('2d', {alpha: false});
       window.addEventListener('resize', mvWeb.fit);
       document.addEventListener('fullscreenchange', mvWeb.fit);
+      if (window.ResizeObserver) new ResizeObserver(mvWeb.fit).observe(mvWeb.view);
     }
     if (mvWeb.source.width !== width || mvWeb.source.height !== height) {
       mvWeb.source.width = width;

@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "data/game_state.h"
 #include "keeping/keeping.h"
 #include "platform/platform.h"
 #include "platform/runtime_error.h"
@@ -88,6 +90,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBestTable() {
     text += std::to_string(i + 1) + "\t" + std::to_string(g.Lines) + "\t" +
             SpeedWord(g.DropInterval) + "\t" + std::to_string(g.PieceSetChoice) + "\t" + g.Date +
             "\t" + GamesFolder() + "/" + g.File + "\n";
+  }
+  return text.c_str();
+}
+
+// Where the game stands, for the page's tests and the measuring script,
+// while a game runs (empty otherwise): "COLUMN ROW ROTATION KIND LINES",
+// then the settled well (20 rows of 10 cell codes, top row first) and the
+// piece set (224 bytes in hexadecimal).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebGameFigures() {
+  static std::string text;
+  text.clear();
+  if (!KitTimerRunning()) return text.c_str();
+  const FallingPieceState& p = Game.FallingPiece;
+  text = std::to_string(p.Column) + " " + std::to_string(p.Row) + " " + std::to_string(p.Rotation) +
+         " " + std::to_string(p.Kind) + " " + std::to_string(Game.LinesCleared) + " ";
+  // The page's scripts run while the game waits in a present, when the
+  // piece in play is stamped into the well; its cells are never a settled
+  // block's, so they are given as empty.
+  CellCode well[WellColumns][WellRows];
+  std::memcpy(well, Game.Playfield, sizeof well);
+  for (int i = 0; i < 4; ++i) {
+    const int column = p.Column + PieceDx(p.Kind, p.Rotation, i);
+    const int row = p.Row + PieceDy(p.Kind, p.Rotation, i);
+    if (column >= 0 && column < WellColumns && row >= 0 && row < WellRows) well[column][row] = 0;
+  }
+  for (int row = 0; row < WellRows; ++row)
+    for (int column = 0; column < WellColumns; ++column)
+      text += static_cast<char>('0' + well[column][row] % 10);
+  text += " ";
+  static const char kHex[] = "0123456789abcdef";
+  for (uint8_t b : Game.PieceSet) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
   }
   return text.c_str();
 }

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""The browser version in a real headless Chromium, driven through
+chromedriver's WebDriver API, with the site served from 127.0.0.1:
+
+  1. the title screen in the canvas equals morvelin-frame --title pixel for
+     pixel, every game pixel an even block of canvas pixels;
+  2. a key starts a game, the cursor keys move the piece, ticks come at
+     70.086 Hz;
+  3. losing the focus pauses the game (no ticks), a key resumes it;
+  4. Esc ends the game and the closing screen says the score;
+  5. after a reload the game is in the table of best games;
+  6. the recording downloaded from the page replays with morvelin-sim
+     --replay to the figures it closes with.
+
+  browser_test.py SITE_DIR TOOLS_DIR DATA_FILE
+
+Exits 77 (skipped) when Chromium or chromedriver is not installed."""
+
+import base64
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webdriver import Browser  # noqa: E402
+
+SKIPPED = 77
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    # "P6\n320 200\n255\n" then the pixels.
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        start = position
+        while not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    assert fields[0] == b"P6", "not a binary PPM"
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[position + 1:position + 1 + width * height * 3]
+
+
+# Reads the page's canvas: the RGB of the top-left canvas pixel of every
+# game pixel's block, and how many blocks hold a pixel of another colour.
+CANVAS_READ = """
+const view = document.getElementById('screen');
+const w = arguments[0], h = arguments[1];
+const kx = view.width / w, ky = view.height / h;
+if (!Number.isInteger(kx) || !Number.isInteger(ky)) return {error: view.width + 'x' + view.height};
+const px = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+const rgb = new Uint8Array(w * h * 3);
+let uneven = 0;
+for (let y = 0; y < h; y++) {
+  for (let x = 0; x < w; x++) {
+    const at = ((y * ky) * view.width + x * kx) * 4;
+    rgb.set([px[at], px[at + 1], px[at + 2]], (y * w + x) * 3);
+    const last = ((y * ky + ky - 1) * view.width + x * kx + kx - 1) * 4;
+    if (px[last] !== px[at] || px[last + 1] !== px[at + 1] || px[last + 2] !== px[at + 2]) uneven++;
+  }
+}
+let text = '';
+for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+return {kx: kx, ky: ky, uneven: uneven, rgb: btoa(text)};
+"""
+
+
+class Figures:
+    """The game as the page reports it: the piece in play, the score, the
+    settled well and the piece set."""
+
+    def __init__(self, text):
+        f = text.split()
+        self.column, self.row, self.rotation, self.kind, self.lines = (int(v) for v in f[:5])
+        self.well = [[int(f[5][r * 10 + c]) for r in range(20)] for c in range(10)]
+        self.pieces = bytes.fromhex(f[6])
+
+    def cells(self, kind, rotation, column, row):
+        base = kind * 32 + rotation * 8
+        return [(column + self.pieces[base + i * 2], row + self.pieces[base + i * 2 + 1])
+                for i in range(4)]
+
+    def fits(self, kind, rotation, column, row):
+        return all(0 <= x <= 9 and y <= 19 and (y < 0 or self.well[x][y] == 0)
+                   for x, y in self.cells(kind, rotation, column, row))
+
+    def plan(self):
+        """The rotation and column whose landing leaves the lowest, least
+        holed stack, full rows counting in its favour."""
+        best, best_score = (self.rotation, self.column), None
+        for rotation in range(4):
+            for column in range(-3, 10):
+                if not self.fits(self.kind, rotation, column, 0):
+                    continue
+                row = 0
+                while self.fits(self.kind, rotation, column, row + 1):
+                    row += 1
+                well = [list(c) for c in self.well]
+                for x, y in self.cells(self.kind, rotation, column, row):
+                    if y >= 0:
+                        well[x][y] = 1
+                full = sum(1 for y in range(20) if all(well[x][y] for x in range(10)))
+                holes = height = 0
+                for x in range(10):
+                    top = next((y for y in range(20) if well[x][y]), 20)
+                    height += 20 - top
+                    holes += sum(1 for y in range(top, 20) if not well[x][y])
+                score = full * 100 - holes * 8 - height
+                if best_score is None or score > best_score:
+                    best, best_score = (rotation, column), score
+        return best
+
+
+def figures(browser):
+    text = browser.run("return Module.UTF8ToString(Module._WebGameFigures());")
+    return Figures(text) if text else None
+
+
+def clear_a_row(browser, seconds=90):
+    """Plays with the keys, closed-loop, until a row is cleared; the score."""
+    deadline = time.time() + seconds
+    plan_for, plan, plan_row = None, None, 0
+    while time.time() < deadline:
+        now = figures(browser)
+        if now is None:
+            return 0
+        if now.lines > 0:
+            return now.lines
+        if plan is None or plan_for != now.kind or now.row < plan_row:
+            plan, plan_for = now.plan(), now.kind
+        plan_row = now.row
+        rotation, column = plan
+        if now.rotation != rotation:
+            browser.keys("Up", pause_ms=8)
+        elif now.column < column:
+            browser.keys("Right", pause_ms=8)
+        elif now.column > column:
+            browser.keys("Left", pause_ms=8)
+        else:
+            browser.keys("Down", pause_ms=8)
+    return 0
+
+
+def ticks(browser):
+    return browser.run("return [performance.now(), Module._WebRetraceTicks()];")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    site, tools, data = sys.argv[1:]
+    chromium = shutil.which("chromium")
+    chromedriver = shutil.which("chromedriver")
+    if not chromium or not chromedriver:
+        print("skipped: chromium and chromium-driver are not installed (scripts/setup.sh --web)")
+        return SKIPPED
+    work = tempfile.mkdtemp(prefix="morvelin-browser-test-")
+    downloads = os.path.join(work, "downloads")
+    os.mkdir(downloads)
+    server = serve(site)
+    url = "http://127.0.0.1:%d/" % server.server_address[1]
+    try:
+        with Browser(chromium, chromedriver, downloads=downloads) as browser:
+            run_checks(browser, url, tools, data, work, downloads)
+            for line in browser.console():
+                if "Uncaught" in line or "RuntimeError" in line:
+                    check(False, "no error in the page: " + line)
+    finally:
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d checks failed" % len(failures) if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+def run_checks(browser, url, tools, data, work, downloads):
+    browser.open(url)
+    browser.wait_for("return window.Module && Module.mvFirstFrame > 0", what="the first frame")
+    # The title screen draws once and waits for a key.
+    time.sleep(0.3)
+
+    # 1. The title screen, pixel for pixel.
+    reference = os.path.join(work, "title.ppm")
+    subprocess.run([os.path.join(tools, "morvelin-frame"), "--data", data, "--title", "--ppm",
+                    reference], check=True)
+    width, height, expected = read_ppm(reference)
+    shown = browser.run(CANVAS_READ, width, height)
+    if check("error" not in shown, "the canvas is a whole multiple of 320 x 200 (%s)"
+             % shown.get("error", "%dx%d blocks" % (shown.get("kx", 0), shown.get("ky", 0)))):
+        got = base64.b64decode(shown["rgb"])
+        differing = sum(1 for i in range(0, len(got), 3) if got[i:i + 3] != expected[i:i + 3])
+        check(differing == 0, "the title screen equals morvelin-frame --title (%d pixels differ)"
+              % differing)
+        check(shown["uneven"] == 0, "every game pixel is an even block (%d are not)"
+              % shown["uneven"])
+
+    # 2. A key starts the game; the cursor keys move the piece.
+    browser.keys("Enter")
+    start = browser.wait_for("return Module.UTF8ToString(Module._WebGameFigures()) !== ''",
+                             what="the game to start")
+    check(bool(start), "Enter on the title screen starts a game")
+    before = figures(browser)
+    browser.keys("Left")
+    moved = False
+    deadline = time.time() + 5
+    while time.time() < deadline and not moved:
+        now = figures(browser)
+        moved = now is not None and now.column == before.column - 1
+        time.sleep(0.02)
+    check(moved, "cursor left moves the piece one column left")
+    browser.keys("Right", "Right")
+    time.sleep(0.3)
+    check(figures(browser).column == before.column + 1,
+          "cursor right twice moves it two columns right")
+    t0 = ticks(browser)
+    time.sleep(2.0)
+    t1 = ticks(browser)
+    rate = (t1[1] - t0[1]) / ((t1[0] - t0[0]) / 1000.0)
+    check(66 <= rate <= 74, "ticks come at about 70.086 Hz (%.2f Hz)" % rate)
+    check(browser.run("return Module.mvAudioBlocks > 0"), "the music is being mixed")
+
+    # 3. Losing the focus pauses the game; a key resumes it.
+    browser.run("window.dispatchEvent(new FocusEvent('blur'));")
+    time.sleep(0.2)
+    p0 = ticks(browser)
+    time.sleep(0.6)
+    p1 = ticks(browser)
+    check(p1[1] == p0[1], "no ticks while paused after the focus went (%d came)" % (p1[1] - p0[1]))
+    browser.run("window.dispatchEvent(new FocusEvent('focus'));")
+    browser.keys("Shift")  # a modifier alone does not resume
+    browser.keys("x")
+    time.sleep(0.5)
+    p2 = ticks(browser)
+    check(p2[1] > p1[1], "a key resumes the game once the focus is back")
+
+    # 4. A row cleared (a game without one is no best game), then Esc ends
+    # the game and the closing screen says the score.
+    cleared = clear_a_row(browser)
+    check(cleared > 0, "the keys play the game until a row is cleared (%d)" % cleared)
+    lines_before_end = figures(browser).lines
+    browser.keys("Escape")
+    browser.wait_for("return Module.mvLines.some(l => l.startsWith('You scored '))",
+                     what="the closing screen")
+    said = browser.run("return Module.mvLines.filter(l => l.startsWith('You scored '))[0]")
+    check(said == "You scored %d" % lines_before_end, "the closing screen says the score (%s)" % said)
+    browser.wait_for("return Module.mvSyncs > 0", what="the files to be saved")
+    time.sleep(0.3)
+
+    # 5. After a reload the game is in the table of best games.
+    browser.open(url)
+    browser.wait_for("return window.Module && Module.mvFirstFrame > 0", what="the reloaded page")
+    try:
+        rows = browser.wait_for("return document.querySelectorAll('#best tr.game').length",
+                                timeout=5, what="the table of best games")
+    except Exception:
+        rows = 0
+        print(browser.run("return document.getElementById('best-table').textContent"))
+        print("\n".join(browser.console()))
+    check(rows == 1, "the reloaded page shows the game in the table of best games (%s rows)" % rows)
+
+    # 6. The recording, downloaded, replays on the desktop's tools.
+    browser.run("document.querySelector('#best a.download').click();")
+    deadline = time.time() + 10
+    files = []
+    while time.time() < deadline:
+        files = [f for f in os.listdir(downloads) if not f.endswith(".crdownload")]
+        if files:
+            break
+        time.sleep(0.1)
+    if check(len(files) == 1, "the page downloads the recording (%s)" % files):
+        path = os.path.join(downloads, files[0])
+        with open(path) as f:
+            recorded = [line.strip() for line in f]
+        closing = [line for line in recorded
+                   if line.split(" ")[0] in ("turns", "lines", "wobble", "tick")]
+        replay = subprocess.run([os.path.join(tools, "morvelin-sim"), "--data", data, "--replay",
+                                 path], capture_output=True, text=True)
+        check(replay.returncode == 0, "morvelin-sim --replay plays the recording out (%d: %s)"
+              % (replay.returncode, replay.stderr.strip()))
+        replayed = [line for line in replay.stdout.splitlines()
+                    if line.split(" ")[0] in ("turns", "lines", "wobble", "tick")]
+        check(replayed == closing and len(closing) == 4,
+              "the replay ends with the recording's figures (%s / %s)" % (replayed, closing))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,8 +1,9 @@
 // The options table of the README, the game's --help and the manual page
-// list exactly the options the parser knows, and the README's settings
-// table every setting of the file. Each check reads the text a player reads
-// (the README from the sources, --help from the real binary, the manual page
-// as the build makes it) and names the option a text lacks or has too many.
+// list exactly the options the parser knows, the README's settings table
+// every setting of the file, and the README's and the manual page's exit
+// codes every code the game ends with. Each check reads the text a player
+// reads (the README from the sources, --help from the real binary, the
+// manual page as the build makes it) and names what a text lacks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/exit_codes.h"
 #include "port/options.h"
 #include "port/settings.h"
 
@@ -144,6 +146,35 @@ TEST(OptionDocs, TheReadmesSettingsTableHasEverySetting) {
   ASSERT_FALSE(rows.empty());
   for (const SettingRow& row : rows)
     EXPECT_TRUE(listed.count(row.Key)) << "the README's settings table lacks " << row.Key;
+}
+
+TEST(ExitCodeDocs, TheReadmeAndTheManualPageExplainEveryExitCode) {
+  const int codes[] = {0,
+                       SoundKitExitCode,
+                       CommandLineExitCode,
+                       NoDisplayExitCode,
+                       PlaybackUnreadableExitCode,
+                       DisplayLostExitCode,
+                       PlaybackMismatchExitCode,
+                       RunTimeDiskRead,
+                       RunTimeDiskWrite,
+                       RunTimeFileNotOpen,
+                       RunTimeHeapOverflow};
+  // The README's table under "## Exit codes": the code in the first column.
+  const std::string readme =
+      Section(ReadText(MORVELIN_SOURCE_DIR "/README.md"), "## Exit codes", "## ");
+  const std::set<std::string> inReadme =
+      Collect(readme, std::regex(R"(^\| ([0-9]+) \|)"), std::regex(R"(([0-9]+))"));
+  // The manual page's EXIT STATUS: ".B N" after each ".TP".
+  const std::string page =
+      Section(ReadText(MORVELIN_BINARY_DIR "/morvelin.6"), ".SH EXIT STATUS", ".SH ");
+  const std::set<std::string> inManPage =
+      Collect(page, std::regex(R"(^\.B ([0-9]+)$)"), std::regex(R"(([0-9]+))"));
+  for (int code : codes) {
+    EXPECT_TRUE(inReadme.count(std::to_string(code))) << "the README's exit codes lack " << code;
+    EXPECT_TRUE(inManPage.count(std::to_string(code)))
+        << "the manual page's exit status lacks " << code;
+  }
 }
 
 }  // namespace

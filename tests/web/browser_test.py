@@ -133,15 +133,16 @@ def figures(browser):
     return Figures(text) if text else None
 
 
-def clear_a_row(browser, seconds=90):
-    """Plays with the keys, closed-loop, until a row is cleared; the score."""
+def clear_a_row(browser, seconds=90, rows=1):
+    """Plays with the keys, closed-loop, until `rows` rows are cleared (or
+    the time is up); the score, 0 when the game ended."""
     deadline = time.time() + seconds
     plan_for, plan, plan_row = None, None, 0
     while time.time() < deadline:
         now = figures(browser)
         if now is None:
             return 0
-        if now.lines > 0:
+        if now.lines >= rows:
             return now.lines
         if plan is None or plan_for != now.kind or now.row < plan_row:
             plan, plan_for = now.plan(), now.kind
@@ -155,7 +156,8 @@ def clear_a_row(browser, seconds=90):
             browser.keys("Left", pause_ms=8)
         else:
             browser.keys("Down", pause_ms=8)
-    return 0
+    now = figures(browser)
+    return now.lines if now else 0
 
 
 def ticks(browser):

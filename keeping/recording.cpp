@@ -178,6 +178,17 @@ bool ReadTurn(Reader& in, const std::vector<std::string_view>& words, Recording&
   in.Ticks += uint64_t{turn.Ticks} * turn.Repeat;
   if (in.Ticks > MaxRecordedTicks)
     return in.Fail("more than " + std::to_string(MaxRecordedTicks) + " ticks in the play");
+  // Keyless turns of the same ticks on lines of their own are one line's
+  // repeats, as the recorder writes them: a file of a million such lines
+  // costs one entry, not a million.
+  if (taken.empty() && flushed.empty() && !turn.Partial && !r.Turns.empty()) {
+    RecordedTurn& last = r.Turns.back();
+    if (last.Taken + last.Flushed == 0 && !last.Partial && last.Ticks == turn.Ticks &&
+        uint64_t{last.Repeat} + turn.Repeat <= MaxRecordedTurns) {
+      last.Repeat += turn.Repeat;
+      return true;
+    }
+  }
   turn.FirstCode = static_cast<uint32_t>(r.Codes.size());
   turn.Taken = static_cast<uint16_t>(taken.size());
   turn.Flushed = static_cast<uint16_t>(flushed.size());

@@ -330,6 +330,21 @@ TEST_F(KeptFilesTest, ARecordingIsReadOnlyFromARegularFileAndWithinItsBounds) {
     EXPECT_FALSE(ParseRecording(start + c.Play + "\nafter 0\n", r, error));
     EXPECT_EQ(error.Message, c.Message);
   }
+  // A million keyless lines of one tick are one line's repeats in memory.
+  std::string lines, well;
+  for (int i = 0; i < 1000000; ++i) lines += "1\n";
+  for (int row = 0; row < WellRows; ++row) well += "..........\n";
+  Recording r;
+  RecordingParseError error;
+  ASSERT_TRUE(ParseRecording(start + lines +
+                                 "1 0 75\nafter 0\nending quit\nturns 1000001\nlines 0\n"
+                                 "wobble 0\ntick 0\nwell\n" +
+                                 well,
+                             r, error))
+      << error.Line << ": " << error.Message;
+  EXPECT_EQ(r.Turns.size(), 2u);
+  EXPECT_EQ(r.Turns[0].Repeat, 1000000u);
+  EXPECT_EQ(CountRecordedTurns(r), 1000001u);
 }
 
 }  // namespace

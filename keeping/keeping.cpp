@@ -14,7 +14,6 @@
 
 #include "game/game.h"
 #include "keeping/kept_files.h"
-#include "main/main_program.h"
 #include "platform/platform.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"

@@ -126,13 +126,6 @@ constexpr OptionRow kOptions[] = {
      }},
 };
 
-const OptionRow* Find(const std::string& name) {
-  for (const OptionRow& o : kOptions) {
-    if (name == o.Name || (o.Alias && name == o.Alias)) return &o;
-  }
-  return nullptr;
-}
-
 constexpr const char* kHint = " (morvelin --help lists the options)";
 
 }  // namespace
@@ -143,46 +136,9 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLi
                                     std::string& error) {
   error.clear();
   if (argc > 0 && argv[0] != nullptr) line.Program = argv[0];
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string name = arg;
-    const char* value = nullptr;
-    std::string inlineValue;
-    bool hasInline = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (size_t eq = arg.find('='); eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        inlineValue = arg.substr(eq + 1);
-        hasInline = true;
-      }
-    }
-    if (arg.empty() || arg[0] != '-' || arg == "-" || arg == "--") {
-      error = "morvelin: unexpected argument '" + arg + "'" + kHint;
-      return CommandLineOutcome::Error;
-    }
-    const OptionRow* option = Find(name);
-    if (option == nullptr) {
-      error = "morvelin: unknown option '" + name + "'" + kHint;
-      return CommandLineOutcome::Error;
-    }
-    if (option->Value == nullptr) {
-      if (hasInline) {
-        error = "morvelin: " + name + " takes no value" + kHint;
-        return CommandLineOutcome::Error;
-      }
-    } else if (hasInline) {
-      value = inlineValue.c_str();
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      error = "morvelin: " + name + " needs a value (" + option->Value + ")" + kHint;
-      return CommandLineOutcome::Error;
-    }
-    std::string refused = option->Apply(line, value);
-    if (!refused.empty()) {
-      error = "morvelin: " + name + " '" + (value ? value : "") + "': " + refused + kHint;
-      return CommandLineOutcome::Error;
-    }
+  if (const std::string problem = ReadArguments(argc, argv, Options(), line); !problem.empty()) {
+    error = "morvelin: " + problem + kHint;
+    return CommandLineOutcome::Error;
   }
   if (line.Help) return CommandLineOutcome::Help;
   if (line.Version) return CommandLineOutcome::Version;
@@ -194,19 +150,8 @@ std::string UsageText() {
       "Usage: morvelin [OPTION]...\n"
       "A falling-block puzzle game on a swaying three-dimensional well.\n"
       "\n"
-      "Options:\n";
-  for (const OptionRow& o : kOptions) {
-    std::string left = "  ";
-    if (o.Alias) left += std::string(o.Alias) + ", ";
-    left += o.Name;
-    if (o.Value) left += std::string(" ") + o.Value;
-    if (left.size() < 24) {
-      left.resize(24, ' ');
-    } else {
-      left += "\n" + std::string(24, ' ');
-    }
-    text += left + o.Help + "\n";
-  }
+      "Options:\n" +
+      ArgumentHelp(Options());
   text +=
       "\n"
       "Settings are kept in $XDG_CONFIG_HOME/morvelin/morvelin.cfg (~/.config/morvelin/\n"

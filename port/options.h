@@ -1,13 +1,18 @@
 // The command line: one table of options, each row its name, its value's
-// shape and its help text. The parser, the --help text and the man page's
-// list of options are all made from that table, so adding an option is one
-// row (and, when it stores something, one field of CommandLineState).
-// Platform-independent: no output, no exit; the caller acts on the outcome.
+// shape and its help text, read by the one argument reader (port/arguments.h).
+// The parser and the --help text are made from that table, so adding an
+// option is one row (and, when it stores something, one field of
+// CommandLineState). The manual page and the README list the options in
+// their own words; tests/docs_options_test.cpp keeps both in step with the
+// table. Platform-independent: no output, no exit; the caller acts on the
+// outcome.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+
+#include "port/arguments.h"
 
 // What the command line asked for. Unset fields leave the settings file's
 // value (or the built-in default) in force.
@@ -36,15 +41,8 @@ struct CommandLineState {
 extern CommandLineState CommandLine;
 void ResetCommandLine();
 
-struct OptionRow {
-  const char* Name;   // "--size"
-  const char* Alias;  // "-h", or nullptr
-  const char* Value;  // the value's shape in the help ("WxH"), nullptr for a switch
-  const char* Help;   // one line of help
-  // Stores the option in `line`; `value` is null for a switch. Result: empty,
-  // or why the value is refused ("must be a number from 0 to 100").
-  std::string (*Apply)(CommandLineState& line, const char* value);
-};
+// The game's rows of the command-line table (port/arguments.h).
+using OptionRow = ArgumentRow<CommandLineState>;
 std::span<const OptionRow> Options();
 
 enum class CommandLineOutcome { Run, Help, Version, Error };

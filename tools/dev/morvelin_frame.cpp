@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/arguments.h"
 #include "port/numbers.h"
 #include "port/read_file.h"
 #include "render/render.h"
@@ -50,6 +51,7 @@ struct Options {
   int64_t Angles[3] = {};
   int64_t Lines = 0;
   bool HavePiece = false, HaveAngles = false, HaveLines = false;
+  bool Help = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -57,65 +59,86 @@ struct Options {
   std::exit(2);
 }
 
-// A list of `count` comma-separated integers, each within its bounds.
-void ParseList(const std::string& option, const std::string& text, int count, const int64_t* low,
-               const int64_t* high, int64_t* out) {
+// A list of `count` comma-separated integers, each within its bounds; empty,
+// or why the list is refused.
+std::string ParseList(const std::string& text, int count, const int64_t* low, const int64_t* high,
+                      int64_t* out) {
   std::vector<std::string> parts;
   std::stringstream stream(text);
   for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
   if (!text.empty() && text.back() == ',') parts.push_back("");
   if (static_cast<int>(parts.size()) != count)
-    Fail(option + " wants " + std::to_string(count) + " comma-separated numbers, got \"" + text +
-         "\"");
+    return "wants " + std::to_string(count) + " comma-separated numbers";
   for (int i = 0; i < count; ++i)
     if (!ReadNumber(parts[i], low[i], high[i], out[i]))
-      Fail(option + ": \"" + parts[i] + "\" is not a number from " + std::to_string(low[i]) +
-           " to " + std::to_string(high[i]));
+      return "\"" + parts[i] + "\" is not a number from " + std::to_string(low[i]) + " to " +
+             std::to_string(high[i]);
+  return "";
 }
+
+// Stores a file name given with an option.
+template <std::string Options::*Field>
+std::string Path(Options& o, const char* value) {
+  o.*Field = value;
+  return "";
+}
+
+constexpr ArgumentRow<Options> Rows[] = {
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](Options& o, const char*) -> std::string {
+       o.Help = true;
+       return "";
+     }},
+    {"--data", nullptr, "FILE", "the game's data file", Path<&Options::Data>},
+    {"--title", nullptr, nullptr, "the title screen instead of the game's frame",
+     [](Options& o, const char*) -> std::string {
+       o.Title = true;
+       return "";
+     }},
+    {"--set", nullptr, "0|1", "the piece set",
+     [](Options& o, const char* v) -> std::string {
+       if (!ReadNumber(v, 0, 1, o.Set)) return "must be 0 or 1";
+       return "";
+     }},
+    {"--speed", nullptr, "hard|medium|easy", "the title screen's speed",
+     [](Options& o, const char* v) -> std::string {
+       const GameSpeed* speed = SpeedOfWord(v);
+       if (speed == nullptr) return "must be hard, medium or easy";
+       o.SpeedPresses = speed->F2Presses;
+       return "";
+     }},
+    {"--board", nullptr, "FILE", "the well: 20 lines of 10 cells, top row first",
+     Path<&Options::Board>},
+    {"--piece", nullptr, "KIND,ROTATION,COLUMN,ROW", "the falling piece",
+     [](Options& o, const char* v) -> std::string {
+       const int64_t low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
+       o.HavePiece = true;
+       return ParseList(v, 4, low, high, o.Piece);
+     }},
+    {"--angles", nullptr, "ALPHA,BETA,GAMMA", "the slab's three angles, 0 to 1023",
+     [](Options& o, const char* v) -> std::string {
+       const int64_t low[3] = {0, 0, 0}, high[3] = {1023, 1023, 1023};
+       o.HaveAngles = true;
+       return ParseList(v, 3, low, high, o.Angles);
+     }},
+    {"--lines", nullptr, "N", "the score shown",
+     [](Options& o, const char* v) -> std::string {
+       if (!ReadNumber(v, INT32_MIN, INT32_MAX, o.Lines)) return "must be a 32-bit number";
+       o.HaveLines = true;
+       return "";
+     }},
+    {"--ppm", nullptr, "OUT.ppm", "write the frame as a PPM image", Path<&Options::Ppm>},
+    {"--indices", nullptr, "OUT.raw", "write the frame's 64000 palette indices",
+     Path<&Options::Indices>},
+};
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::fputs(Usage, stdout);
-      std::exit(0);
-    }
-    if (name == "--title") {
-      o.Title = true;
-      continue;
-    }
-    if (i + 1 >= argc) Fail("option " + name + " needs a value\n" + Usage);
-    std::string value = argv[++i];
-    if (name == "--data") {
-      o.Data = value;
-    } else if (name == "--board") {
-      o.Board = value;
-    } else if (name == "--ppm") {
-      o.Ppm = value;
-    } else if (name == "--indices") {
-      o.Indices = value;
-    } else if (name == "--set") {
-      if (!ReadNumber(value, 0, 1, o.Set)) Fail("--set must be 0 or 1, got \"" + value + "\"");
-    } else if (name == "--speed") {
-      const GameSpeed* speed = SpeedOfWord(value);
-      if (speed == nullptr) Fail("--speed must be hard, medium or easy, got \"" + value + "\"");
-      o.SpeedPresses = speed->F2Presses;
-    } else if (name == "--piece") {
-      const int64_t low[4] = {0, 0, -32768, -32768}, high[4] = {6, 3, 32767, 32767};
-      ParseList(name, value, 4, low, high, o.Piece);
-      o.HavePiece = true;
-    } else if (name == "--angles") {
-      const int64_t low[3] = {0, 0, 0}, high[3] = {1023, 1023, 1023};
-      ParseList(name, value, 3, low, high, o.Angles);
-      o.HaveAngles = true;
-    } else if (name == "--lines") {
-      if (!ReadNumber(value, INT32_MIN, INT32_MAX, o.Lines))
-        Fail("--lines must be a 32-bit number, got \"" + value + "\"");
-      o.HaveLines = true;
-    } else {
-      Fail("unknown option " + name + "\n" + Usage);
-    }
+  if (const std::string problem = ReadArguments<Options>(argc, argv, Rows, o); !problem.empty())
+    Fail(problem + "\n" + Usage);
+  if (o.Help) {
+    std::fputs((std::string(Usage) + "\n" + ArgumentHelp<Options>(Rows)).c_str(), stdout);
+    std::exit(0);
   }
   if (o.Data.empty()) Fail(std::string("--data is missing\n") + Usage);
   if (o.Ppm.empty() && o.Indices.empty()) Fail("nothing to write: give --ppm and/or --indices");

@@ -38,6 +38,7 @@
 #include "keeping/replay.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
+#include "port/arguments.h"
 #include "port/numbers.h"
 #include "port/read_file.h"
 #include "render/render.h"
@@ -70,6 +71,8 @@ struct Options {
   std::string FinalFramePath;
   std::string ReplayPath;
   std::string RecordPath;
+  bool Help = false;
+  bool HaveKinds = false;
 };
 
 struct UsageError {
@@ -89,63 +92,78 @@ const char* Usage() {
          "       morvelin-sim --data morvelin.dat --replay RECORDING [--final-frame OUT.raw]";
 }
 
-std::vector<int> ParseKinds(const std::string& text) {
-  std::vector<int> kinds;
+// "K,K,...": the kinds 0 to 6; empty, or why the list is refused.
+std::string ParseKinds(const std::string& text, std::vector<int>& kinds) {
+  kinds.clear();
   std::stringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
     int64_t kind;
     if (!ReadNumber(item, 0, PieceKinds - 1, kind))
-      Fail("--kinds: \"" + item + "\" is not a piece kind 0 to 6");
+      return "\"" + item + "\" is not a piece kind 0 to 6";
     kinds.push_back(static_cast<int>(kind));
   }
-  if (kinds.empty() || text.back() == ',') Fail("--kinds: a list of kinds 0 to 6 is needed");
-  return kinds;
+  if (kinds.empty() || text.back() == ',') return "a list of kinds 0 to 6 is needed";
+  return "";
 }
+
+// Stores a file name given with an option.
+template <std::string Options::*Field>
+std::string Path(Options& o, const char* value) {
+  o.*Field = value;
+  return "";
+}
+
+constexpr ArgumentRow<Options> Rows[] = {
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](Options& o, const char*) -> std::string {
+       o.Help = true;
+       return "";
+     }},
+    {"--data", nullptr, "FILE", "the game's data file", Path<&Options::DataPath>},
+    {"--set", nullptr, "0|1", "the piece set, as F1 on the title screen chooses it",
+     [](Options& o, const char* v) -> std::string {
+       if (!ReadNumber(v, 0, 1, o.Set)) return "0 or 1";
+       return "";
+     }},
+    {"--speed", nullptr, "hard|medium|easy", "the speed, as F2 on the title screen chooses it",
+     [](Options& o, const char* v) -> std::string {
+       if (SpeedOfWord(v) == nullptr) return "hard, medium or easy";
+       o.Speed = v;
+       return "";
+     }},
+    {"--kinds", nullptr, "K,K,...", "the spawns' kinds 0 to 6, in order, over and over",
+     [](Options& o, const char* v) -> std::string {
+       o.HaveKinds = true;
+       return ParseKinds(v, o.Kinds);
+     }},
+    {"--script", nullptr, "FILE", "the turns' ticks and key codes, one line a turn",
+     Path<&Options::ScriptPath>},
+    {"--record", nullptr, "RECORDING", "keep the scripted game as a recording",
+     Path<&Options::RecordPath>},
+    {"--replay", nullptr, "RECORDING", "play a recording and check how it ends",
+     Path<&Options::ReplayPath>},
+    {"--final-frame", nullptr, "OUT.raw", "write the last frame's 64000 palette indices",
+     Path<&Options::FinalFramePath>},
+};
 
 Options ParseArguments(int argc, char** argv) {
   Options options;
-  bool haveKinds = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help" || name == "-h") {
-      std::cout << Usage() << "\n";
-      std::exit(0);
-    }
-    if (i + 1 >= argc) Fail(name + " needs a value");
-    const std::string value = argv[++i];
-    if (name == "--data") {
-      options.DataPath = value;
-    } else if (name == "--set") {
-      if (value != "0" && value != "1") Fail("--set: 0 or 1, not \"" + value + "\"");
-      options.Set = value == "1";
-    } else if (name == "--speed") {
-      if (SpeedOfWord(value) == nullptr)
-        Fail("--speed: hard, medium or easy, not \"" + value + "\"");
-      options.Speed = value;
-    } else if (name == "--kinds") {
-      options.Kinds = ParseKinds(value);
-      haveKinds = true;
-    } else if (name == "--script") {
-      options.ScriptPath = value;
-    } else if (name == "--record") {
-      options.RecordPath = value;
-    } else if (name == "--replay") {
-      options.ReplayPath = value;
-    } else if (name == "--final-frame") {
-      options.FinalFramePath = value;
-    } else {
-      Fail("unknown option \"" + name + "\"");
-    }
+  if (const std::string problem = ReadArguments<Options>(argc, argv, Rows, options);
+      !problem.empty())
+    Fail(problem);
+  if (options.Help) {
+    std::cout << Usage() << "\n\n" << ArgumentHelp<Options>(Rows);
+    std::exit(0);
   }
   if (options.DataPath.empty()) Fail("--data is needed");
   if (!options.ReplayPath.empty()) {
-    if (haveKinds || !options.ScriptPath.empty() || options.Speed != StartingSpeed().Word ||
+    if (options.HaveKinds || !options.ScriptPath.empty() || options.Speed != StartingSpeed().Word ||
         options.Set != 0)
       Fail("--replay takes the options, kinds and script from the recording");
     return options;
   }
-  if (!haveKinds) Fail("--kinds is needed");
+  if (!options.HaveKinds) Fail("--kinds is needed");
   if (options.ScriptPath.empty()) Fail("--script is needed");
   return options;
 }

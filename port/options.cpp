@@ -14,7 +14,9 @@ bool ReadSize(const char* text, int& width, int& height) {
   const char* cross = std::strpbrk(text, "xX*");
   if (cross == nullptr) return false;
   int a = 0, b = 0;
-  if (!ReadNumber(std::string_view(text, cross), 1, 65535, a) ||
+  // The length, not an end pointer: the browser build's libc++ 13 has no
+  // string_view made from two pointers.
+  if (!ReadNumber(std::string_view(text, static_cast<size_t>(cross - text)), 1, 65535, a) ||
       !ReadNumber(cross + 1, 1, 65535, b))
     return false;
   width = a;

@@ -57,11 +57,13 @@ run_installed_game() {
   (
     cd "$elsewhere"
     exec env SDL_AUDIODRIVER=dummy XDG_DATA_DIRS=/nonexistent XDG_CONFIG_HOME="$WORK/config" \
-      XDG_DATA_HOME="$WORK/data" "$game" >"$WORK/stdout" 2>"$WORK/stderr"
+      XDG_DATA_HOME="$WORK/data" MORVELIN_FRAME_LOG="$WORK/frames.log" "$game" \
+      >"$WORK/stdout" 2>"$WORK/stderr"
   ) &
   GAME_PID=$!
   wait_for_window
-  sleep 1
+  wait_until 20 "the installed game showed no title screen" frames_beyond 0
+  wait_until 10 "the installed game's title screen does not settle" frames_stopped
   game_running || fail "the installed game ended on its title screen"
 
   # The title screen: the window's picture, brought back to 320 x 200, is the
@@ -81,8 +83,10 @@ run_installed_game() {
   icons="$(xprop -id "$WINDOW" _NET_WM_ICON)"
   grep -q 'Icon (64 x 64)' <<<"$icons" || fail "the window has no 64 x 64 icon"
 
+  local title
+  title=$(frames)
   press_keys Return  # the game starts, with the music from the install's data folder
-  sleep 2
+  wait_until 20 "the installed game did not start its game" frames_beyond "$(( title + 70 ))"
   game_running || fail "the installed game ended when its game started"
   press_keys Escape
   end_text_screen  # the closing screen in the window waits for a key

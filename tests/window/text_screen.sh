@@ -22,12 +22,13 @@ play_to_the_end() {  # starts the game with GAME_ARGS, Return, Esc
 }
 
 # Waits for the closing screen on standard output and then for the text
-# screen in the window: its cursor blinks, a new frame each time.
+# screen's first frame in the window (after it, its cursor blinks, a new
+# frame each time).
 wait_for_text_screen() {
   wait_until 60 "no closing screen on standard output" grep -q '^You scored ' "$WORK/stdout"
   local printed
   printed=$(frames)
-  wait_until 10 "the game ended without showing the text screen" frames_beyond "$(( printed + 2 ))"
+  wait_until 10 "the game ended without showing the text screen" frames_beyond "$printed"
 }
 
 # Today's standard output: the game without the text screen.

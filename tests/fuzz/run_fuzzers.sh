@@ -99,11 +99,16 @@ for fuzzer in "${fuzzers[@]}"; do
       continue
     fi
   fi
+  # Inputs as long as the longest seed (the game's module) and a little
+  # more: libFuzzer cuts a seed longer than -max_len, and a cut module is
+  # refused before the music library sees it.
+  longest=$(find "$corpus/$name" -type f -printf '%s\n' | sort -n | tail -n 1)
+  max_len=$(( ${longest:-0} + 4096 > 140000 ? ${longest:-0} + 4096 : 140000 ))
   echo "== fuzzing $name for ${seconds}s"
   artifacts="$build/fuzz-artifacts/$name/"
   mkdir -p "$artifacts"
   if ! "$fuzzer" -seed="${MORVELIN_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-      -max_len=140000 -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/$name" \
+      -max_len="$max_len" -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus/$name" \
       >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzzer $name found a problem:"; tail -n 60 "$build/fuzz-$name.log"; status=1
   else

@@ -108,10 +108,11 @@ start_game() {
 
 game_running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
-# Waits for the game's window to be shown (sets WINDOW).
+# Waits for the game's window to be shown (sets WINDOW); while it plays a
+# recording back its title says so.
 wait_for_window() {
   for _ in $(seq 200); do
-    WINDOW="$(xdotool search --onlyvisible --name '^Morvelin$' 2>/dev/null | head -n 1 || true)"
+    WINDOW="$(xdotool search --onlyvisible --name '^Morvelin($| - watching )' 2>/dev/null | head -n 1 || true)"
     [ -n "$WINDOW" ] && return 0
     game_running || fail "the game ended before its window was shown"
     sleep 0.1

@@ -1,0 +1,86 @@
+// The browser's key events as the game's key codes: the same codes as the
+// desktop's for the same keys, the platform's own keys acted on, and the
+// browser's own keys left to the browser.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "web/web.h"
+
+namespace {
+
+struct KeyCase {
+  const char* Key;   // KeyboardEvent.key
+  const char* Code;  // KeyboardEvent.code
+  bool Ctrl = false, Alt = false, Meta = false, Repeat = false;
+};
+
+std::string Describe(const WebKeyAction& a) {
+  std::string d;
+  auto add = [&d](const std::string& word) { d += (d.empty() ? "" : " ") + word; };
+  if (a.HasKey) add((a.Key.Extended ? "scan " : "char ") + std::to_string(a.Key.Code));
+  if (a.ToggleFullscreen) add("fullscreen");
+  if (a.Pause) add("pause");
+  if (a.Volume > 0) add("louder");
+  if (a.Volume < 0) add("softer");
+  if (a.Mute) add("mute");
+  if (a.Press) add("press");
+  if (a.Browser) add("browser");
+  return d.empty() ? "nothing" : d;
+}
+
+TEST(WebKeyMapping, KeysGiveTheDesktopsCodes) {
+  const struct {
+    KeyCase Event;
+    const char* Expected;
+  } cases[] = {
+      {{"ArrowLeft", "ArrowLeft"}, "scan 75 press"},
+      {{"ArrowRight", "ArrowRight"}, "scan 77 press"},
+      {{"ArrowUp", "ArrowUp"}, "scan 72 press"},
+      {{"ArrowDown", "ArrowDown"}, "scan 80 press"},
+      // The keypad without Num Lock is named like the cursor keys.
+      {{"ArrowLeft", "Numpad4"}, "scan 75 press"},
+      {{"4", "Numpad4"}, "char 52 press"},
+      {{"F1", "F1"}, "scan 59 press"},
+      {{"F2", "F2"}, "scan 60 press"},
+      // ";" and "<" are the characters that share F1's and F2's codes.
+      {{";", "Semicolon"}, "char 59 press"},
+      {{"<", "IntlBackslash"}, "char 60 press"},
+      {{"Escape", "Escape"}, "char 27 press"},
+      {{"Enter", "Enter"}, "char 13 press"},
+      {{"Enter", "NumpadEnter"}, "char 13 press"},
+      {{" ", "Space"}, "char 32 press"},
+      {{"a", "KeyA"}, "char 97 press"},
+      {{"A", "KeyA"}, "char 65 press"},
+      {{"\xc3\xa4", "Quote"}, "char 132 press"},  // a with diaeresis is 84h in code page 437
+      {{"F10", "F10"}, "scan 68 press"},
+      // A held key repeats its code but is no new press.
+      {{"ArrowDown", "ArrowDown", false, false, false, true}, "scan 80"},
+      // Keys that type nothing the game knows are still presses.
+      {{"Dead", "BracketLeft"}, "press"},
+      {{"\xe2\x82\xac", "KeyE"}, "press"},  // the euro sign has no code page 437 code
+      // Modifiers alone are nothing.
+      {{"Shift", "ShiftLeft"}, "nothing"},
+      {{"Control", "ControlLeft", true}, "nothing"},
+      // The platform's own keys.
+      {{"Enter", "Enter", false, true}, "fullscreen"},
+      {{"Enter", "Enter", false, true, false, true}, "nothing"},
+      {{"Pause", "Pause"}, "pause"},
+      {{"+", "NumpadAdd"}, "louder"},
+      {{"-", "NumpadSubtract"}, "softer"},
+      {{"AudioVolumeMute", "AudioVolumeMute"}, "mute"},
+      // The browser's own keys.
+      {{"F5", "F5"}, "browser"},
+      {{"F11", "F11"}, "browser"},
+      {{"F12", "F12"}, "browser"},
+      {{"w", "KeyW", true}, "browser"},
+      {{"r", "KeyR", false, false, true}, "browser"},
+  };
+  for (const auto& c : cases) {
+    const KeyCase& e = c.Event;
+    SCOPED_TRACE(std::string(e.Key) + " / " + e.Code);
+    EXPECT_EQ(Describe(MapWebKey(e.Key, e.Code, e.Ctrl, e.Alt, e.Meta, e.Repeat)), c.Expected);
+  }
+}
+
+}  // namespace

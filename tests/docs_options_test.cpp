@@ -1,8 +1,9 @@
 // The options table of the README, the game's --help and the manual page
 // list exactly the options the parser knows, the README's settings table
 // every setting of the file, and the README's and the manual page's exit
-// codes every code the game ends with. Each check reads the text a player
-// reads (the README from the sources, --help from the real binary, the
+// codes every code the game ends with; neither sends a player to a
+// developer's program, which is not installed. Each check reads the text a
+// player reads (the README from the sources, --help from the real binary, the
 // manual page as the build makes it) and names what a text lacks.
 #include <gtest/gtest.h>
 
@@ -175,6 +176,25 @@ TEST(ExitCodeDocs, TheReadmeAndTheManualPageExplainEveryExitCode) {
     EXPECT_TRUE(inManPage.count(std::to_string(code)))
         << "the manual page's exit status lacks " << code;
   }
+}
+
+TEST(PlayerDocs, NoDevelopersProgramIsNamed) {
+  // The programs of tools/dev/, which cmake --install leaves out.
+  const std::set<std::string> programs =
+      Collect(ReadText(MORVELIN_SOURCE_DIR "/tools/dev/CMakeLists.txt"),
+              std::regex(R"(^add_executable\(([^ )]+))"), std::regex(R"((.+))"));
+  ASSERT_FALSE(programs.empty());
+  const struct {
+    const char* Name;
+    std::string Text;
+  } texts[] = {
+      {"the README", ReadText(MORVELIN_SOURCE_DIR "/README.md")},
+      {"the manual page",
+       std::regex_replace(ReadText(MORVELIN_BINARY_DIR "/morvelin.6"), std::regex(R"(\\-)"), "-")},
+  };
+  for (const auto& text : texts)
+    for (const std::string& program : programs)
+      EXPECT_EQ(text.Text.find(program), std::string::npos) << text.Name << " names " << program;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/well_text.h"
 #include "port/numbers.h"
 
 namespace {
@@ -31,8 +32,6 @@ std::string IntervalList() {
   }
   return list;
 }
-
-char CellChar(CellCode code) { return code == 0 ? '.' : static_cast<char>('0' + code); }
 
 // ---------------------------------------------------------------- reading
 
@@ -239,10 +238,7 @@ std::string FormatRecording(const Recording& r) {
   out += "\nwobble " + std::to_string(r.WobbleLevel);
   out += "\ntick " + std::to_string(r.TickCounter);
   out += "\nwell\n";
-  for (int row = 0; row < WellRows; ++row) {
-    for (int c = 0; c < WellColumns; ++c) out += CellChar(r.Playfield[c][row]);
-    out += '\n';
-  }
+  out += WellText(r.Playfield);
   return out;
 }
 
@@ -352,17 +348,9 @@ bool ParseRecording(std::string_view text, Recording& r, RecordingParseError& er
       ++in.LineNumber;
       return in.Fail("the file ends inside the well");
     }
-    if (line.size() != WellColumns) return in.Fail("a row of the well is 10 cells, '.' or 1 to 7");
-    for (int c = 0; c < WellColumns; ++c) {
-      const char ch = line[c];
-      if (ch == '.') {
-        r.Playfield[c][row] = 0;
-      } else if (ch >= '1' && ch <= '7') {
-        r.Playfield[c][row] = static_cast<CellCode>(ch - '0');
-      } else {
-        return in.Fail("a row of the well is 10 cells, '.' or 1 to 7");
-      }
-    }
+    int column = 0;
+    if (ReadWellRow(line, row, r.Playfield, column) != WellRowRead::Taken)
+      return in.Fail("a row of the well is 10 cells, '.' or 1 to 7");
   }
   while (in.NextLine(line)) {
     if (!Words(line).empty()) return in.Fail("more after the well");

@@ -13,6 +13,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/well_text.h"
 #include "keeping/keeping.h"
 #include "main/main_program.h"
 #include "port/file_lookup.h"

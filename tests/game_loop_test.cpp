@@ -17,12 +17,7 @@ class GameLoopTest : public ::testing::Test {
   void Prepare(int16_t dropInterval = 18) { PrepareGameScreen(Set.data(), dropInterval); }
 
   // Filled cells of one Playfield row as a string of cell codes, "." empty.
-  static std::string Row(int r) {
-    std::string s;
-    for (int c = 0; c < WellColumns; ++c)
-      s += Game.Playfield[c][r] ? static_cast<char>('0' + Game.Playfield[c][r]) : '.';
-    return s;
-  }
+  static std::string Row(int r) { return WellRowText(Game.Playfield, r); }
   static void FillRow(int r, const std::string& cells) {
     for (int c = 0; c < WellColumns; ++c)
       if (cells[c] != '.') PlaceBlock(c, r, cells[c] - '1');

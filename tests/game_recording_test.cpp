@@ -66,14 +66,7 @@ std::string FiguresOf(const Recording& r) {
   std::string text = "turns " + std::to_string(r.TurnCount) + "\nlines " +
                      std::to_string(r.LinesCleared) + "\nwobble " + std::to_string(r.WobbleLevel) +
                      "\ntick " + std::to_string(r.TickCounter) + "\n";
-  for (int row = 0; row < WellRows; ++row) {
-    for (int c = 0; c < WellColumns; ++c) {
-      const CellCode cell = r.Playfield[c][row];
-      text += cell == 0 ? '.' : static_cast<char>('0' + cell);
-    }
-    text += '\n';
-  }
-  return text;
+  return text + WellText(r.Playfield);
 }
 
 // ---------------------------------------------------------------- a game with uneven ticks
@@ -518,9 +511,9 @@ TEST_F(KeptGames, NoRecordAndAnUnwritableFolderKeepNothingAndChangeNothingElse) 
             std::string::npos);
   // ... and the closing text screen says so where the player looks.
   ASSERT_FALSE(Scripted().TextScreenLines.empty());
-  EXPECT_EQ(Scripted().TextScreenLines[0],
-            "The recording of this game could not be kept: cannot use " + Folder +
-                ": Not a directory");
+  EXPECT_EQ(
+      Scripted().TextScreenLines[0],
+      "The recording of this game could not be kept: cannot use " + Folder + ": Not a directory");
 }
 
 // ---------------------------------------------------------------- best games
@@ -544,8 +537,8 @@ TEST(BestGamesTest, MoreRowsGoHigherAndTiesKeepTheEarlierGameFirst) {
   std::vector<BestGame> table;
   // {rows, place it takes}
   // A game of no rows is no best game, even in a table with room.
-  const std::vector<std::pair<int32_t, size_t>> games = {
-      {10, 0}, {20, 0}, {10, 2}, {15, 1}, {20, 1}, {0, BestGamesKept}};
+  const std::vector<std::pair<int32_t, size_t>> games = {{10, 0}, {20, 0}, {10, 2},
+                                                         {15, 1}, {20, 1}, {0, BestGamesKept}};
   char name = 'a';
   for (auto [lines, place] : games) {
     EXPECT_EQ(InsertBestGame(table, Best(lines, std::string(1, name++))), place) << lines;

@@ -25,6 +25,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/well_text.h"
 #include "main/main_program.h"
 #include "platform/scan_codes.h"
 #include "port/arguments.h"
@@ -167,7 +168,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what) {
 
 // The board: 20 lines of 10 characters, "." or "1".."7"; a final newline
 // and carriage returns are allowed.
-void ParseBoard(const std::string& path, uint8_t (&cells)[WellColumns][WellRows]) {
+void ParseBoard(const std::string& path, WellCells& cells) {
   std::vector<uint8_t> bytes = ReadWholeFile(path, "board file");
   std::string text(bytes.begin(), bytes.end());
   std::vector<std::string> lines;
@@ -182,19 +183,16 @@ void ParseBoard(const std::string& path, uint8_t (&cells)[WellColumns][WellRows]
          " lines");
   for (int r = 0; r < WellRows; ++r) {
     const std::string& line = lines[r];
-    if (line.size() != WellColumns)
-      Fail(path + ": line " + std::to_string(r + 1) + " has " + std::to_string(line.size()) +
-           " characters, not 10");
-    for (int c = 0; c < WellColumns; ++c) {
-      char ch = line[c];
-      if (ch == '.') {
-        cells[c][r] = 0;
-      } else if (ch >= '1' && ch <= '7') {
-        cells[c][r] = static_cast<uint8_t>(ch - '0');
-      } else {
+    int c = 0;
+    switch (ReadWellRow(line, r, cells, c)) {
+      case WellRowRead::Taken:
+        break;
+      case WellRowRead::WrongLength:
+        Fail(path + ": line " + std::to_string(r + 1) + " has " + std::to_string(line.size()) +
+             " characters, not 10");
+      case WellRowRead::BadCell:
         Fail(path + ": line " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
-             ": '" + std::string(1, ch) + "' is neither '.' nor a cell code 1 to 7");
-      }
+             ": '" + std::string(1, line[c]) + "' is neither '.' nor a cell code 1 to 7");
     }
   }
 }

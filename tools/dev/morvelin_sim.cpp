@@ -34,6 +34,7 @@
 #include "data/data.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/well_text.h"
 #include "keeping/recording.h"
 #include "keeping/replay.h"
 #include "main/main_program.h"
@@ -312,14 +313,7 @@ void PrintResult(const ScriptPlayer& player) {
   std::cout << "lines " << Game.LinesCleared << "\n";
   std::cout << "wobble " << Game.WobbleLevel.load() << "\n";
   std::cout << "tick " << Game.TickCounter.load() << "\n";
-  for (int r = 0; r < WellRows; ++r) {
-    std::string row;
-    for (int c = 0; c < WellColumns; ++c) {
-      const CellCode cell = Game.Playfield[c][r];
-      row += cell == 0 ? '.' : static_cast<char>('0' + cell);
-    }
-    std::cout << row << "\n";
-  }
+  std::cout << WellText(Game.Playfield);
 }
 
 void WriteFinalFrame(const std::string& path) {

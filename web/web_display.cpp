@@ -202,6 +202,11 @@ void WebTextScreenLine(const char* line) {
 
 void PlatformTextScreenLine(const char* line) {
   if (!text.Showing) return;
+  // The desktop's hint names a command line and a file in the browser's
+  // storage; in the page the game is watched and downloaded from its table.
+  static constexpr char kWatchAgain[] = "Watch it again: ";
+  if (std::strncmp(line, kWatchAgain, sizeof kWatchAgain - 1) == 0)
+    line = "Kept in this browser: the best ten are watched and downloaded under the picture";
   TextScreenAppendLine(line);
   ShowText();
 }

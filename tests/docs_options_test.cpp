@@ -8,24 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/exit_codes.h"
 #include "port/options.h"
 #include "port/settings.h"
+#include "tests/docs_text.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What a command prints on standard output.
 std::string Output(const std::string& command) {
@@ -37,37 +29,6 @@ std::string Output(const std::string& command) {
     pclose(pipe);
   }
   return text;
-}
-
-// The lines from the one starting with `first` up to the next one starting
-// with `next` (not included), or to the end.
-std::string Section(const std::string& text, const std::string& first, const std::string& next) {
-  std::istringstream in(text);
-  std::string line, section;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (inside && line.rfind(next, 0) == 0) break;
-    if (!inside && line == first) inside = true;
-    if (inside) section += line + "\n";
-  }
-  return section;
-}
-
-// Every match of `pattern`'s first group, each line of `text` that matches
-// `line` searched on its own.
-std::set<std::string> Collect(const std::string& text, const std::regex& line,
-                              const std::regex& pattern) {
-  std::set<std::string> found;
-  std::istringstream in(text);
-  std::string each;
-  while (std::getline(in, each)) {
-    std::smatch part;
-    if (!std::regex_search(each, part, line)) continue;
-    const std::string wanted = part[1].str();
-    for (std::sregex_iterator it(wanted.begin(), wanted.end(), pattern), end; it != end; ++it)
-      found.insert((*it)[1].str());
-  }
-  return found;
 }
 
 std::set<std::string> KnownOptions() {

@@ -174,6 +174,22 @@ std::string FormatSettings() {
   return text;
 }
 
+std::string FormatChangedSettings() {
+  std::string text =
+      "# Morvelin's settings, written by setup: only what differs from the defaults.\n"
+      "# One 'key = value' a line; a line starting with '#' is a comment.\n";
+  for (const SettingRow& k : SettingKeys()) {
+    const std::string value = k.Write();
+    bool standard = false;
+    for (const auto& [key, defaultValue] : SettingsFile.Defaults)
+      standard = standard || (key == k.Key && defaultValue == value);
+    if (standard) continue;
+    if (k.Comment) text += std::string("\n# ") + k.Comment + "\n";
+    text += std::string(k.Key) + " = " + value + "\n";
+  }
+  return text;
+}
+
 std::vector<std::string> LoadSettings(const std::string& path) {
   std::vector<std::string> reports;
   SettingsFile.Path = path;
@@ -209,7 +225,7 @@ std::vector<std::string> LoadSettings(const std::string& path) {
 
 void SettingsChanged() { SettingsFile.Dirty = true; }
 
-bool SaveSettings() {
+bool SaveSettings(bool onlyChanged) {
   if (!SettingsFile.Dirty) return true;
   SettingsFile.Dirty = false;
   if (SettingsFile.Path.empty() || SettingsFile.Unreadable) return false;
@@ -225,7 +241,8 @@ bool SaveSettings() {
     }
     return false;
   }
-  AtomicWriteResult result = WriteFileAtomically(SettingsFile.Path, FormatSettings());
+  AtomicWriteResult result = WriteFileAtomically(
+      SettingsFile.Path, onlyChanged ? FormatChangedSettings() : FormatSettings());
   if (!result.Ok && !SettingsFile.ReportedWrite) {
     SettingsFile.ReportedWrite = true;
     std::string line = "morvelin: the settings are not saved: " + PrintableText(result.Error, 4096);

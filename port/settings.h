@@ -58,6 +58,10 @@ constexpr size_t SettingsReportsShown = 10;
 std::string PrintableText(std::string_view text, size_t longest = 60);
 // The whole file: a heading, then every key with its comment.
 std::string FormatSettings();
+// Only the settings whose value differs from their default (as
+// SettingsFile.Defaults has them), each with its comment: the file setup
+// writes, which reads the same as the whole one.
+std::string FormatChangedSettings();
 
 // Shared readers for rows (a number's is ReadNumber, port/numbers.h).
 bool ReadSettingBool(std::string_view value, bool& out);
@@ -86,4 +90,5 @@ std::vector<std::string> LoadSettings(const std::string& path);
 void SettingsChanged();
 // Writes the file atomically when a change waits. A failure gives one line
 // on standard error for the whole run; false then.
-bool SaveSettings();
+// `onlyChanged` writes FormatChangedSettings in place of the whole file.
+bool SaveSettings(bool onlyChanged = false);

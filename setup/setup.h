@@ -40,6 +40,9 @@ class GamesList {
   };
 
   explicit GamesList(KeptGames games);
+  // The lines point into the games it holds.
+  GamesList(const GamesList&) = delete;
+  GamesList& operator=(const GamesList&) = delete;
   void Input(const PortInput& input);
   const std::vector<Line>& Lines() const { return lines_; }
   int Selected() const { return selected_; }

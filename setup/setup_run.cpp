@@ -66,28 +66,27 @@ void HearVolume(const SetupModel& model) {
   KitSetVolume(mute ? 0 : volume);
 }
 
-// The kept changes: the file written with only what differs from the
-// defaults, and the program's records read back from every value, so that
-// nothing later writes the file another way.
+// The kept changes: the program's records read back from every value, so
+// that nothing later writes the file another way, then the file written by
+// the settings writer with only what differs from the defaults.
 void Keep(const SetupModel& model) {
+  const SettingsFileState file = SettingsFile;
   ResetSettings();
-  const std::string path = model.Context().SettingsPath;
   ParseSettings(model.AllValuesText());
   PlatformSettingsRead();
-  SettingsFile.Path = path;
-  SettingsFile.Dirty = false;
-  if (path.empty()) {
+  SettingsFile = file;
+  if (file.Path.empty()) {
     Report("the settings are not saved: there is no home folder to keep them in");
     return;
   }
   std::string error;
-  const std::string folder = path.substr(0, path.find_last_of('/'));
-  if (!folder.empty() && !MakeFolders(folder, error)) {
+  const size_t slash = file.Path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(file.Path.substr(0, slash), error)) {
     Report("the settings are not saved: " + error);
     return;
   }
-  const AtomicWriteResult written = WriteFileAtomically(path, model.SavedText());
-  if (!written.Ok) Report("the settings are not saved: " + written.Error);
+  SettingsChanged();
+  SaveSettings(true);
 }
 
 }  // namespace

@@ -391,6 +391,18 @@ TEST(SetupModelTest, AFileSetupWritesReadsAsTheSameFileWrittenByHand) {
   m.Input(Enter);
   ASSERT_EQ(m.Result(), SetupModel::Outcome::Keep);
 
+  // The settings writer writes what the model says, the comments aside.
+  auto settingLines = [](const std::string& text) {
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') lines += line + "\n";
+    return lines;
+  };
+  ASSERT_EQ(ParseSettings(m.AllValuesText()), std::vector<std::string>{});
+  EXPECT_EQ(settingLines(FormatChangedSettings()), settingLines(m.SavedText()));
+  EXPECT_EQ(settingLines(m.SavedText()), "volume = 80\nmute = true\nrecord = false\n");
+
   ResetSettings();
   EXPECT_EQ(ParseSettings(m.SavedText()), std::vector<std::string>{});
   const std::string bySetup = FormatSettings();

@@ -4,9 +4,10 @@
 // file, the time of day, and the sound kit with its retrace-synchronised
 // timer.
 //
-// Two implementations exist and a program links exactly one of them: the
-// real one on SDL2 and libxmp (sdl/) and the
-// scripted one used by tests and tools (scripted/).
+// Each backend implements all of it, and a program links exactly one: the
+// desktop's on SDL2 and libxmp (sdl/), the browser's on emscripten (web/),
+// and the scripted one used by tests and tools (scripted/). The key codes
+// are in platform/scan_codes.h, the exit codes in platform/exit_codes.h.
 #pragma once
 
 #include <cstddef>
@@ -71,8 +72,11 @@ void PlatformSettingsRead();
 // ---------------------------------------------------------------- files
 
 // Opens an existing file for reading; -1 when it cannot be opened (the reason
-// is dropped: the first read reports the failure). The real platform looks in
-// the current directory first and then beside the executable.
+// is dropped: the first read reports the failure). The desktop and the
+// browser look a name up through the port (port/file_lookup.h): a path
+// given on the command line alone, otherwise the current directory, the
+// executable's, the install's data folder and $XDG_DATA_DIRS, in this order;
+// the scripted platform serves the files its test gave it.
 int PlatformOpenFile(const char* name);
 // Reads exactly `count` bytes. Result: 0 on success, 100 when the file ends
 // first, 103 for a handle that is not open, otherwise the system's error

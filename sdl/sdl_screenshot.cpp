@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "port/atomic_file.h"
 #include "port/folders.h"
+#include "port/read_file.h"
 #include "sdl/sdl_platform.h"
 
 namespace {
@@ -56,7 +58,10 @@ std::string PicturesFromUserDirs() {
   } else {
     return "";
   }
-  std::ifstream file(config + "/user-dirs.dirs");
+  // Through the capped reader: a FIFO there never holds up a screenshot.
+  std::string text;
+  if (!ReadWholeFile(config + "/user-dirs.dirs", LargestTextFile, text).Ok()) return "";
+  std::istringstream file(text);
   const std::string key = "XDG_PICTURES_DIR=\"";
   for (std::string line; std::getline(file, line);) {
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;

@@ -2,6 +2,8 @@
 // (web/pre.js), and since a page has nothing to exit to, the end of a run
 // (the closing screen and a key) starts the next one at the title screen,
 // with the program's state as at the first start.
+#include <emscripten.h>
+
 #include <new>
 
 #include "game/game.h"
@@ -29,8 +31,12 @@ int main(int argc, char** argv) {
       }
     } catch (const WebRestart&) {
       // A playback asked for by the address plays once; the next run is a
-      // game of the player's own.
+      // game of the player's own, and so is a reload (the address loses its
+      // options).
       CommandLine.Playback.clear();
+      EM_ASM({
+        if (window.location.search) window.history.replaceState(null, "", window.location.pathname);
+      });
       CommandLine.Best = false;
       ResetProgramState();
       ResetTextScreen();

@@ -5,7 +5,7 @@ chromedriver's WebDriver API, with the site served from 127.0.0.1:
   1. the title screen in the canvas equals morvelin-frame --title pixel for
      pixel, every game pixel an even block of canvas pixels;
   2. a key starts a game, the cursor keys move the piece, ticks come at
-     70.086 Hz;
+     70.086 Hz, and a stalled second brings no burst of ticks;
   3. losing the focus pauses the game (no ticks), a key resumes it;
   4. Esc ends the game and the closing screen says the score;
   5. after a reload the game is in the table of best games;
@@ -249,6 +249,16 @@ def run_checks(browser, url, tools, data, work, downloads):
     rate = (t1[1] - t0[1]) / ((t1[0] - t0[0]) / 1000.0)
     check(66 <= rate <= 74, "ticks come at about 70.086 Hz (%.2f Hz)" % rate)
     check(browser.run("return Module.mvAudioBlocks > 0"), "the music is being mixed")
+    # A second in which the page's thread is held (a stalled tab) brings no
+    # burst of the ticks it missed: the clock starts afresh after it.
+    s0 = ticks(browser)
+    browser.run("const t = performance.now(); while (performance.now() - t < 1000) {}")
+    time.sleep(0.5)
+    s1 = ticks(browser)
+    running = (s1[0] - s0[0]) / 1000.0 - 1.0
+    check(s1[1] - s0[1] <= running * 70.086 + 5,
+          "no burst of ticks after a stalled second (%d ticks in %.2f s of running)"
+          % (s1[1] - s0[1], running))
 
     # 3. Losing the focus pauses the game; a key resumes it.
     browser.run("window.dispatchEvent(new FocusEvent('blur'));")

@@ -10,7 +10,9 @@ chromedriver's WebDriver API, with the site served from 127.0.0.1:
   4. Esc ends the game and the closing screen says the score;
   5. after a reload the game is in the table of best games;
   6. the recording downloaded from the page replays with morvelin-sim
-     --replay to the figures it closes with.
+     --replay to the figures it closes with;
+  7. a recording made by the desktop's morvelin-sim, given to the page's
+     "Watch a recording", plays out there as it was recorded.
 
   browser_test.py SITE_DIR TOOLS_DIR DATA_FILE
 
@@ -322,6 +324,29 @@ def run_checks(browser, url, tools, data, work, downloads):
                     if line.split(" ")[0] in ("turns", "lines", "wobble", "tick")]
         check(replayed == closing and len(closing) == 4,
               "the replay ends with the recording's figures (%s / %s)" % (replayed, closing))
+
+    # 7. The other way round: a recording made on the desktop's side (by
+    # morvelin-sim, at the hard speed so that it is short) watched in the
+    # page plays out as it was recorded.
+    desktop = os.path.join(work, "desktop.txt")
+    script = os.path.join(work, "script.txt")
+    with open(script, "w") as f:
+        f.write("0\n")
+    subprocess.run([os.path.join(tools, "morvelin-sim"), "--data", data, "--speed", "hard",
+                    "--kinds", "0,1,2,3,4,5,6", "--script", script, "--record", desktop],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(desktop) as f:
+        scored = next(line.split()[1] for line in f if line.startswith("lines "))
+    browser.run("document.getElementById('upload').hidden = false;")
+    browser.upload("#upload", desktop)
+    browser.wait_for("return window.location.search.startsWith('?playback=')", what="the playback")
+    browser.wait_for("return window.Module && Module.mvLines && "
+                     "Module.mvLines.some(l => l.startsWith('You scored '))",
+                     timeout=90, what="the playback's closing screen")
+    lines = browser.run("return Module.mvLines;")
+    check("You scored " + scored in lines and not any("did not play out" in l for l in lines),
+          "a desktop recording watched in the page plays out as recorded (%s)"
+          % [l for l in lines if "scored" in l or "morvelin:" in l])
 
 
 if __name__ == "__main__":

@@ -107,6 +107,12 @@ class Browser:
                 raise WebDriverError("timed out waiting for " + what)
             time.sleep(0.05)
 
+    def upload(self, css, path):
+        """Gives the file input found by `css` the local file `path`."""
+        found = self._session("POST", "/element", {"using": "css selector", "value": css})
+        element = next(iter(found.values()))
+        self._session("POST", "/element/%s/value" % element, {"text": path})
+
     def keys(self, *names, pause_ms=60):
         """Presses and lets go of each key in turn (names of KEYS or characters)."""
         actions = []

@@ -8,7 +8,8 @@ chromedriver's WebDriver API, with the site served from 127.0.0.1:
      70.086 Hz, and a stalled second brings no burst of ticks;
   3. losing the focus pauses the game (no ticks), a key resumes it;
   4. Esc ends the game and the closing screen says the score;
-  5. after a reload the game is in the table of best games;
+  5. after a reload the game is in the table of best games, and the
+     settings file holds the volume the keypad's minus set;
   6. the recording downloaded from the page replays with morvelin-sim
      --replay to the figures it closes with;
   7. a recording made by the desktop's morvelin-sim, given to the page's
@@ -22,6 +23,7 @@ import base64
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -287,6 +289,11 @@ def run_checks(browser, url, tools, data, work, downloads):
     said = browser.run("return Module.mvLines.filter(l => l.startsWith('You scored '))[0]")
     check(said == "You scored %d" % lines_before_end, "the closing screen says the score (%s)" % said)
     browser.wait_for("return Module.mvSyncs > 0", what="the files to be saved")
+    # The keypad's minus on the closing screen: the volume one step softer,
+    # kept in the settings file once it has stood half a second.
+    syncs = browser.run("return Module.mvSyncs;")
+    browser.keys("KeypadMinus")
+    browser.wait_for("return Module.mvSyncs > %d" % syncs, what="the settings to be saved")
     time.sleep(0.3)
 
     # 5. After a reload the game is in the table of best games.
@@ -300,6 +307,10 @@ def run_checks(browser, url, tools, data, work, downloads):
         print(browser.run("return document.getElementById('best-table').textContent"))
         print("\n".join(browser.console()))
     check(rows == 1, "the reloaded page shows the game in the table of best games (%s rows)" % rows)
+    settings = browser.run("return new TextDecoder().decode("
+                           "Module.FS.readFile('/home/web_user/.config/morvelin/morvelin.cfg'));")
+    check(re.search(r"^volume\s*=\s*90\s*$", settings, re.M) is not None,
+          "the settings file kept in the browser holds the softer volume")
 
     # 6. The recording, downloaded, replays on the desktop's tools.
     browser.run("document.querySelector('#best a.download').click();")

@@ -16,6 +16,7 @@ KEYS = {
     "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
     "Escape": "\ue00c", "Enter": "\ue007", "F1": "\ue031", "F2": "\ue032",
     "Pause": "\ue00b", "Alt": "\ue00a", "Shift": "\ue008",
+    "KeypadMinus": "\ue027",
 }
 
 

@@ -36,6 +36,32 @@ struct WebKeyAction {
 WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, bool alt, bool meta,
                        bool repeat);
 
+// A controller with the browser's standard mapping, as the desktop's
+// default bindings take one: A and B turn (as cursor up), the d-pad and the
+// left stick move, Back ends (Esc), Start starts (Enter), the shoulder
+// buttons are F1 and F2, Y pauses.
+struct WebPadState {
+  uint32_t Buttons = 0;  // bit i: button i of the standard mapping held
+  int8_t StickX = 0;     // the left stick: -1, 0 or +1 on each axis
+  int8_t StickY = 0;
+};
+// The left stick counts as pushed beyond this deflection and as back in the
+// middle below WebStickRelease (as on the desktop).
+constexpr double WebStickPress = 16000.0 / 32767;
+constexpr double WebStickRelease = 8000.0 / 32767;
+// An axis (-1..1) as -1, 0 or +1, given its last value.
+int8_t WebStickDirection(double axis, int8_t before);
+struct WebPadStep {
+  int Count = 0;
+  WebKeyAction Actions[8];
+  // The direction held now (a cursor key's scan code), 0 for none, for the
+  // repeat of a held direction.
+  uint8_t Held = 0;
+};
+// What changed from `before` to `now`: one action per button or direction
+// that became pressed.
+WebPadStep StepWebPad(const WebPadState& before, const WebPadState& now);
+
 // ---------------------------------------------------------------- the main flow (web_input.cpp)
 
 // Registers the key, focus and visibility callbacks (once).

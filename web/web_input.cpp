@@ -1,14 +1,14 @@
 // The browser's input and the game's yields. Keys, focus and visibility
-// come through html5.h callbacks, which the browser runs between two yields
-// of the game's flow; keys go into the same 16-key buffer as on the desktop,
-// the platform's own keys (Alt+Enter, Pause, volume, mute) are acted on
-// here, and the pause follows the desktop's rules (platform/pause.h): a
-// hidden tab or a window without focus pauses the game, PAUSED shows over
-// the picture, and any key resumes it once the page is back.
+// come through html5.h callbacks (controllers are read once a frame), which the browser runs
+// between two yields of the game's flow; keys go into the same 16-key buffer as on the desktop, the
+// platform's own keys (Alt+Enter, Pause, volume, mute) are acted on here, and the pause follows the
+// desktop's rules (platform/pause.h): a hidden tab or a window without focus pauses the game,
+// PAUSED shows over the picture, and any key resumes it once the page is back.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/key_buffer.h"
 #include "platform/pause.h"
@@ -85,10 +85,8 @@ void ShowVolume() {
   UpdateOverlay();
 }
 
-EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-  const WebKeyAction a = MapWebKey(event->key, event->code, event->ctrlKey, event->altKey,
-                                   event->metaKey, event->repeat);
-  if (a.Browser) return EM_FALSE;
+// One key's or controller button's meaning, acted on.
+void Act(const WebKeyAction& a) {
   if (a.Press) {
     ++input.Presses;
     WebAudioUnlock();
@@ -109,7 +107,57 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
   }
   if (a.HasKey && !paused && !input.Pause.Paused) input.Keys.Push(a.Key);
   UpdateOverlay();
+}
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+  const WebKeyAction a = MapWebKey(event->key, event->code, event->ctrlKey, event->altKey,
+                                   event->metaKey, event->repeat);
+  if (a.Browser) return EM_FALSE;
+  Act(a);
   return EM_TRUE;
+}
+
+// Controllers are read once a frame (the browser sends no events for their
+// buttons); a held direction repeats as a held key does.
+constexpr int kPads = 4;
+constexpr double kRepeatDelayMs = 250;
+constexpr double kRepeatIntervalMs = 60;
+struct PadsState {
+  WebPadState Last[kPads];
+  uint8_t Held = 0;  // the direction held on any controller, 0 for none
+  double NextRepeat = 0;
+};
+PadsState pads;
+
+void PollPads() {
+  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const int count = emscripten_get_num_gamepads();
+  uint8_t held = 0;
+  for (int i = 0; i < count && i < kPads; ++i) {
+    EmscriptenGamepadEvent g;
+    WebPadState now;
+    if (emscripten_get_gamepad_status(i, &g) == EMSCRIPTEN_RESULT_SUCCESS && g.connected &&
+        std::string_view(g.mapping) == "standard") {
+      for (int b = 0; b < g.numButtons && b < 32; ++b)
+        if (g.digitalButton[b]) now.Buttons |= 1u << b;
+      if (g.numAxes >= 2) {
+        now.StickX = WebStickDirection(g.axis[0], pads.Last[i].StickX);
+        now.StickY = WebStickDirection(g.axis[1], pads.Last[i].StickY);
+      }
+    }
+    const WebPadStep step = StepWebPad(pads.Last[i], now);
+    pads.Last[i] = now;
+    for (int a = 0; a < step.Count; ++a) Act(step.Actions[a]);
+    if (step.Held != 0) held = step.Held;
+  }
+  const double time = emscripten_get_now();
+  if (held != pads.Held) {
+    pads.Held = held;
+    pads.NextRepeat = time + kRepeatDelayMs;
+  } else if (held != 0 && time >= pads.NextRepeat) {
+    pads.NextRepeat = time + kRepeatIntervalMs;
+    if (!input.Pause.Paused) input.Keys.Push(KeyEntry::Scan(held));
+  }
 }
 
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
@@ -164,11 +212,13 @@ void WebStartInput() {
 void WebWaitFrame() {
   mv_web_wait_frame();
   Woke();
+  PollPads();
   UpdateOverlay();
   // While paused the game's flow stays here; the browser keeps running.
   while (input.Pause.Paused) {
     mv_web_wait_frame();
     input.LastYield = emscripten_get_now();
+    PollPads();
     UpdateOverlay();
     SaveSettingsWhenQuiet();
   }

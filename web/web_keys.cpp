@@ -107,3 +107,78 @@ WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, b
   a.Key = KeyEntry::Char(static_cast<uint8_t>(cp437));
   return a;
 }
+
+// ---------------------------------------------------------------- controllers
+
+namespace {
+
+// Buttons of the standard mapping.
+enum PadButton : int {
+  PadA = 0,
+  PadB = 1,
+  PadY = 3,
+  PadLeftShoulder = 4,
+  PadRightShoulder = 5,
+  PadBack = 8,
+  PadStart = 9,
+  PadUp = 12,
+  PadDown = 13,
+  PadLeft = 14,
+  PadRight = 15,
+};
+
+bool Held(const WebPadState& pad, int button) { return (pad.Buttons >> button & 1u) != 0; }
+
+// The direction a state holds, d-pad first: a cursor key's scan code or 0.
+uint8_t Direction(const WebPadState& pad) {
+  if (Held(pad, PadUp) || pad.StickY < 0) return ScanCode::Up;
+  if (Held(pad, PadDown) || pad.StickY > 0) return ScanCode::Down;
+  if (Held(pad, PadLeft) || pad.StickX < 0) return ScanCode::Left;
+  if (Held(pad, PadRight) || pad.StickX > 0) return ScanCode::Right;
+  return 0;
+}
+
+}  // namespace
+
+int8_t WebStickDirection(double axis, int8_t before) {
+  const double limit = before != 0 ? WebStickRelease : WebStickPress;
+  if (axis >= limit && (before >= 0 || axis >= WebStickPress)) return 1;
+  if (axis <= -limit && (before <= 0 || axis <= -WebStickPress)) return -1;
+  return 0;
+}
+
+WebPadStep StepWebPad(const WebPadState& before, const WebPadState& now) {
+  WebPadStep step;
+  auto add = [&step](WebKeyAction a) {
+    a.Press = true;
+    if (step.Count < static_cast<int>(sizeof step.Actions / sizeof step.Actions[0]))
+      step.Actions[step.Count++] = a;
+  };
+  auto key = [](KeyEntry code) {
+    WebKeyAction a;
+    a.HasKey = true;
+    a.Key = code;
+    return a;
+  };
+  const struct {
+    int Button;
+    KeyEntry Code;
+  } buttons[] = {
+      {PadA, KeyEntry::Scan(ScanCode::Up)},
+      {PadB, KeyEntry::Scan(ScanCode::Up)},
+      {PadLeftShoulder, KeyEntry::Scan(ScanCode::F1)},
+      {PadRightShoulder, KeyEntry::Scan(ScanCode::F2)},
+      {PadBack, KeyEntry::Char(CharCode::Escape)},
+      {PadStart, KeyEntry::Char(CharCode::Enter)},
+  };
+  for (const auto& b : buttons)
+    if (Held(now, b.Button) && !Held(before, b.Button)) add(key(b.Code));
+  if (Held(now, PadY) && !Held(before, PadY)) {
+    WebKeyAction pause;
+    pause.Pause = true;
+    add(pause);
+  }
+  step.Held = Direction(now);
+  if (step.Held != 0 && step.Held != Direction(before)) add(key(KeyEntry::Scan(step.Held)));
+  return step;
+}

@@ -3,6 +3,7 @@
 // browser's own keys left to the browser.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "web/web.h"
@@ -80,6 +81,69 @@ TEST(WebKeyMapping, KeysGiveTheDesktopsCodes) {
     const KeyCase& e = c.Event;
     SCOPED_TRACE(std::string(e.Key) + " / " + e.Code);
     EXPECT_EQ(Describe(MapWebKey(e.Key, e.Code, e.Ctrl, e.Alt, e.Meta, e.Repeat)), c.Expected);
+  }
+}
+
+std::string DescribeStep(const WebPadStep& step) {
+  std::string d;
+  for (int i = 0; i < step.Count; ++i) d += (d.empty() ? "" : ", ") + Describe(step.Actions[i]);
+  if (step.Held) d += (d.empty() ? "held " : "; held ") + std::to_string(step.Held);
+  return d.empty() ? "nothing" : d;
+}
+
+TEST(WebPadMapping, ButtonsAndDirectionsGiveTheDesktopsDefaultBindings) {
+  auto buttons = [](std::initializer_list<int> held) {
+    WebPadState pad;
+    for (int b : held) pad.Buttons |= 1u << b;
+    return pad;
+  };
+  WebPadState stickLeft;
+  stickLeft.StickX = -1;
+  WebPadState stickDown;
+  stickDown.StickY = 1;
+  const struct {
+    WebPadState Before, Now;
+    const char* Expected;
+  } cases[] = {
+      {{}, {}, "nothing"},
+      {{}, buttons({0}), "scan 72 press"},  // A turns
+      {{}, buttons({1}), "scan 72 press"},  // so does B
+      {{}, buttons({4}), "scan 59 press"},  // the left shoulder is F1
+      {{}, buttons({5}), "scan 60 press"},  // the right one F2
+      {{}, buttons({8}), "char 27 press"},  // Back ends
+      {{}, buttons({9}), "char 13 press"},  // Start starts
+      {{}, buttons({3}), "pause press"},    // Y pauses
+      {{}, buttons({14}), "scan 75 press; held 75"},
+      {{}, buttons({15}), "scan 77 press; held 77"},
+      {{}, buttons({13}), "scan 80 press; held 80"},
+      {{}, stickLeft, "scan 75 press; held 75"},
+      {{}, stickDown, "scan 80 press; held 80"},
+      // Held, a button gives nothing more; the direction stays held.
+      {buttons({0}), buttons({0}), "nothing"},
+      {buttons({14}), buttons({14}), "held 75"},
+      {stickLeft, buttons({14}), "held 75"},
+      // Two buttons at once give both.
+      {{}, buttons({4, 5}), "scan 59 press, scan 60 press"},
+      // Buttons the game has no use for.
+      {{}, buttons({2, 6, 7, 10, 11, 16}), "nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    EXPECT_EQ(DescribeStep(StepWebPad(c.Before, c.Now)), c.Expected);
+  }
+}
+
+TEST(WebPadMapping, TheStickHasTwoThresholds) {
+  const struct {
+    double Axis;
+    int8_t Before, Expected;
+  } cases[] = {
+      {0.0, 0, 0},    {0.45, 0, 0},  {0.5, 0, 1},  {-0.5, 0, -1}, {0.3, 1, 1},  {0.2, 1, 0},
+      {-0.3, -1, -1}, {-0.2, -1, 0}, {-0.3, 1, 0}, {-0.5, 1, -1}, {1.0, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Axis) + " after " + std::to_string(c.Before));
+    EXPECT_EQ(WebStickDirection(c.Axis, c.Before), c.Expected);
   }
 }
 

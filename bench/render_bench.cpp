@@ -48,7 +48,7 @@ namespace {
 
 // ---------------------------------------------------------------- the scene
 
-// Orientations: at rest, and swayed three ways.
+// Orientations: at rest, and wobbled three ways.
 constexpr int16_t Orientations[4][3] = {{0, 0, 0}, {30, 990, 20}, {1000, 60, 990}, {12, 1010, 40}};
 
 std::vector<uint8_t> DisplayMemory(BackBufferBytes);

@@ -1,4 +1,4 @@
-// The per-retrace callback: the game's clock and the slab's sway. It runs on
+// The per-retrace callback: the game's clock and the slab's wobble. It runs on
 // the timer's own thread, so it allocates nothing, takes no lock and does no
 // input or output.
 #include <cmath>
@@ -13,7 +13,7 @@ namespace {
 constexpr float AlphaPeriod = 30.0f;
 constexpr long double BetaPeriod = 21.123L;
 constexpr long double GammaPeriod = 39.3L;
-constexpr float SwayDivisor = 8.0f;
+constexpr float WobbleDivisor = 8.0f;
 
 // One step of an accumulator, evaluated in extended precision in this order:
 // clock / period, its cosine, times the level, divided by 8, plus the stored
@@ -21,7 +21,7 @@ constexpr float SwayDivisor = 8.0f;
 double Integrate(double accumulator, long double clock, long double period, long double level) {
   long double step = std::cos(clock / period);
   step = step * level;
-  step = step / static_cast<long double>(SwayDivisor);
+  step = step / static_cast<long double>(WobbleDivisor);
   return static_cast<double>(step + static_cast<long double>(accumulator));
 }
 

@@ -1,6 +1,6 @@
 // The game: the well and its pieces, the game loop and its clock, the flat
 // painting of the board into the BoardTexture, the title screen and its
-// speeds, and the per-retrace callback that drives the clock and the sway.
+// speeds, and the per-retrace callback that drives the clock and the wobble.
 // The main program's sequence that runs them is in main/main_program.h.
 #pragma once
 

@@ -52,7 +52,7 @@ struct ReplayScope {
 
 // Everything the game changes while it plays, back to how the game screen
 // left it before the first turn: the well, the piece, the score, the clock,
-// the sway and the board's picture (all cells empty).
+// the wobble and the board's picture (all cells empty).
 void ResetPlayedGame() {
   for (auto& column : Game.Playfield)
     for (CellCode& cell : column) cell = 0;

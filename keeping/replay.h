@@ -8,7 +8,7 @@
 // frames are drawn. A seek, asked for by the driver before a turn, brings the
 // game to the state after a given turn or tick as fast as the machine allows,
 // without frames or waits: forward by playing on, backward by starting the
-// game again from its first turn. Either way the well, the figures, the sway
+// game again from its first turn. Either way the well, the figures, the wobble
 // and the board's picture are those that playing to that turn gives.
 #pragma once
 

@@ -39,7 +39,7 @@ void BeginMainSequence();
 void SkipTitleScreen();
 // After the title screen: the slab model built, the chosen piece set
 // installed (InstallChosenPieceSet), the game screen loaded, the data file
-// closed and the sway clock at 0.
+// closed and the wobble clock at 0.
 void SetUpGameScreen();
 // Reads the data file's two piece sets, the next blocks after the title
 // screen's, and installs the one PieceSetChoice names in Game.PieceSet.

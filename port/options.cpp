@@ -150,7 +150,7 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, CommandLi
 std::string UsageText() {
   std::string text =
       "Usage: morvelin [OPTION]...\n"
-      "A falling-block puzzle game on a swaying three-dimensional well.\n"
+      "A falling-block puzzle game on a wobbling three-dimensional well.\n"
       "\n"
       "Options:\n" +
       ArgumentHelp(Options());

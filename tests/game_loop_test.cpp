@@ -294,7 +294,7 @@ TEST_F(GameLoopTest, ANextPieceThatDoesNotFitEndsTheGameAtOnce) {
   }
 }
 
-TEST_F(GameLoopTest, TheScoreAndTheSwayCountEveryClearedRow) {
+TEST_F(GameLoopTest, TheScoreAndTheWobbleCountEveryClearedRow) {
   // Four rows at once, then one more with the next piece: 5 rows, level 6.
   Prepare();
   for (int r = 15; r < 20; ++r) FillRow(r, "111111111.");

@@ -1,4 +1,4 @@
-// The retrace callback: the clock, the three sway integrals in extended
+// The retrace callback: the clock, the three wobble integrals in extended
 // precision, the angles taken from them, and the piece kinds' generator.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 // The accumulators stepped the long way, with the period divisors and the
-// order of operations of the sway.
+// order of operations of the wobble.
 void ReferenceStep(long double (&a)[3], int16_t clock, uint16_t level) {
   const long double periods[3] = {30.0L, 21.123L, 39.3L};
   for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,5 @@
 // While the platform has the retrace timer paused, the retrace callback is
-// not called: the gravity counter, the sway's clock and its angles stand
+// not called: the gravity counter, the wobble's clock and its angles stand
 // still, and after the resume they go on one tick at a time.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(PauseTest, NothingOfTheGameMovesWhileTheTimerIsPaused) {
   const AngleTripleValue angles = CopyAngleTriple();
   EXPECT_EQ(ticks, 40);
   ASSERT_TRUE(angles.Alpha != 0 || angles.Beta != 0 || angles.Gamma != 0)
-      << "the slab never swayed";
+      << "the slab never wobbled";
 
   ASSERT_TRUE(KitPause(true));
   ScriptedStepTicks(500);

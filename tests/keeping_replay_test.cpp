@@ -1,5 +1,5 @@
 // The one replay engine: seeking to a turn, forward or back, gives the well,
-// the figures, the sway and the board's picture that playing to that turn
+// the figures, the wobble and the board's picture that playing to that turn
 // gives; the game still ends with the recording's closing figures; and the
 // watch clock keeps the recording's ticks on their grid at every speed.
 #include <gtest/gtest.h>

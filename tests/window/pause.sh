@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Pause in the real window: the Pause key freezes the picture and the sway
+# Pause in the real window: the Pause key freezes the picture and the wobble
 # (no frame is shown while paused, and the picture stays as it was), another
-# key does not end it and never reaches the game, the Pause key resumes (the slab sways
+# key does not end it and never reaches the game, the Pause key resumes (the slab wobbles
 # again), and the game then plays on and ends as always. On the title
 # screen the Pause key does nothing and does not start the game. Losing the
 # focus pauses too, and a key resumes once it is back, unless the setting
@@ -40,7 +40,7 @@ game_running || fail "the Pause key ended the game on the title screen"
 press_keys Return            # starts the game
 wait_until 20 "the game did not start" frames_beyond "$(( $(frames) + 35 ))"
 shot moving
-wait_until 10 "the slab does not sway before the pause" picture_changed_from moving
+wait_until 10 "the slab does not wobble before the pause" picture_changed_from moving
 
 press_keys Pause
 wait_until 10 "frames go on after the Pause key" frames_stopped
@@ -53,7 +53,7 @@ press_keys Pause             # resumes
 # A second of play after the resume: Esc, had it reached the game, would
 # have ended it within that.
 wait_until 10 "no frames after the resume" frames_beyond "$(( paused_at + 70 ))"
-wait_until 10 "the slab does not sway after the resume" picture_changed_from paused
+wait_until 10 "the slab does not wobble after the resume" picture_changed_from paused
 game_running || fail "the game ended: a key pressed while paused reached it"
 
 # Focus away (the pointer to the root window takes the keyboard focus from
@@ -69,7 +69,7 @@ if [ "$focus_paused" = 1 ]; then
   away_at=$(frames)
   press_keys Left             # focus back, and a key that ends the pause
   wait_until 10 "a key did not end the pause after the focus came back" frames_beyond "$(( away_at + 35 ))"
-  wait_until 10 "the slab does not sway after the focus pause" picture_changed_from away
+  wait_until 10 "the slab does not wobble after the focus pause" picture_changed_from away
   focus_pause=tested
 else
   focus_pause="not tested (this X server did not take the focus away)"

@@ -87,7 +87,7 @@ START_WITH=()
 chmod 755 "$WORK/config"
 rm -rf "$WORK/config"
 
-# pause_on_focus_loss = false: the game sways on without the focus.
+# pause_on_focus_loss = false: the game wobbles on without the focus.
 mkdir -p "$cfg_dir"
 echo "pause_on_focus_loss = false" > "$cfg"
 rm -f "$WORK/frames.log"
@@ -103,11 +103,11 @@ away=$(frames)
 wait_until 10 "the game paused without the focus though the setting says not to" \
   frames_beyond "$(( away + 70 ))"
 timeout 20 import -window "$WINDOW" "$WORK/away1.png" || fail "no screenshot"
-sways() {
+wobbles() {
   timeout 20 import -window "$WINDOW" "$WORK/away2.png" || fail "no screenshot"
   [ "$(compare -metric AE "$WORK/away1.png" "$WORK/away2.png" null: 2>&1 | awk '{printf "%d", $1}' || true)" -gt 0 ]
 }
-wait_until 10 "the slab stood still without the focus though the setting says not to" sways
+wait_until 10 "the slab stood still without the focus though the setting says not to" wobbles
 press_keys Escape
 wait_for_exit 60
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS"

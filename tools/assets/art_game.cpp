@@ -1,5 +1,5 @@
 // The game screen: a calm dark well between two steel rails, where the slab
-// sways, and a bevelled panel on the right with the name, the controls and
+// wobbles, and a bevelled panel on the right with the name, the controls and
 // the "LINES" box the score is drawn in.
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Draws the game's icon in the look of its game screen: the dark blue well
-// under a night sky, and on it the slab, turned a little as it sways, with
+// under a night sky, and on it the slab, turned a little as it wobbles, with
 // settled blocks and a falling T standing out of it as bevelled prisms in the
 // pieces' colours. Every size is drawn from the shapes themselves (16
 // samples a pixel), not scaled from another size.
@@ -77,7 +77,7 @@ const char* const kWell[6] = {
     "03311",  //
     "0335.",
 };
-// Turned as the slab sways, and a little rounder than in the game: a lower
+// Turned as the slab wobbles, and a little rounder than in the game: a lower
 // row reads as the one nearer to the player.
 constexpr double kTurn = -0.14;  // radians
 constexpr double kCell = 0.112;

@@ -74,7 +74,7 @@ def main():
         start = browser.run("return [Module.mvBusy.length, Module.mvAudioBusy || 0,"
                             " performance.now()];")
         # Play: the same small greedy player as the browser test, clearing
-        # rows so that the slab sways more.
+        # rows so that the slab wobbles more.
         rows = clear_a_row(browser, seconds=args.seconds, rows=1000)
         busy = browser.run("return Module.mvBusy;")[start[0]:]
         end = browser.run("return [Module.mvBusy.length, Module.mvAudioBusy || 0,"

@@ -6,7 +6,8 @@ chromedriver's WebDriver API, with the site served from 127.0.0.1:
      pixel, every game pixel an even block of canvas pixels;
   2. a key starts a game, the cursor keys move the piece, ticks come at
      70.086 Hz, and a stalled second brings no burst of ticks;
-  3. losing the focus pauses the game (no ticks), a key resumes it;
+  3. losing the focus pauses the game (no ticks, PAUSED over the
+     picture), a key resumes it;
   4. Esc ends the game and the closing screen says the score;
   5. after a reload the game is in the table of best games, and the
      settings file holds the volume the keypad's minus set;
@@ -264,9 +265,19 @@ def run_checks(browser, url, tools, data, work, downloads):
           "no burst of ticks after a stalled second (%d ticks in %.2f s of running)"
           % (s1[1] - s0[1], running))
 
-    # 3. Losing the focus pauses the game; a key resumes it.
+    # 3. Losing the focus pauses the game, PAUSED shows over it; a key
+    # resumes it.
+    white = ("const v = document.getElementById('screen');"
+             "const p = v.getContext('2d').getImageData(0, 0, v.width, v.height).data;"
+             "let n = 0; for (let i = 0; i < p.length; i += 4)"
+             " if (p[i] === 255 && p[i + 1] === 255 && p[i + 2] === 255) n++; return n;")
+    white_before = browser.run(white)
     browser.run("window.dispatchEvent(new FocusEvent('blur'));")
     time.sleep(0.2)
+    white_paused = browser.run(white)
+    check(white_paused > white_before + 500,
+          "PAUSED shows in white over the picture (%d white canvas pixels, %d before)"
+          % (white_paused, white_before))
     p0 = ticks(browser)
     time.sleep(0.6)
     p1 = ticks(browser)

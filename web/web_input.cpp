@@ -1,9 +1,11 @@
 // The browser's input and the game's yields. Keys, focus and visibility
-// come through html5.h callbacks (controllers are read once a frame), which the browser runs
-// between two yields of the game's flow; keys go into the same 16-key buffer as on the desktop, the
-// platform's own keys (Alt+Enter, Pause, volume, mute) are acted on here, and the pause follows the
-// desktop's rules (platform/pause.h): a hidden tab or a window without focus pauses the game,
-// PAUSED shows over the picture, and any key resumes it once the page is back.
+// come through html5.h callbacks, which the browser runs between two yields
+// of the game's flow, and controllers are read once a frame; keys go into
+// the same 16-key buffer as on the desktop, the platform's own keys
+// (Alt+Enter, Pause, volume, mute) are acted on here, and the pause follows
+// the desktop's rules (platform/pause.h): a hidden tab or a window without
+// focus pauses the game, PAUSED shows over the picture, and any key resumes
+// it once the page is back.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
 #include "web/web.h"
 
 namespace {

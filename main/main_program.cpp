@@ -27,7 +27,7 @@ char* ToZeroTerminated(const uint8_t* lengthPrefixed, char* destination) {
 
 namespace {
 
-void WriteLine(const char* text) {
+void WriteConsoleLine(const char* text) {
   if (!PlatformWriteLine(text)) RunTimeError(RunTimeDiskWrite, "standard output");
 }
 
@@ -83,19 +83,19 @@ void StartProgram(int argc, const char* const* argv) {
 void WriteClosingScreen(int32_t linesCleared) {
   char score[40];
   std::snprintf(score, sizeof score, "You scored %ld", static_cast<long>(linesCleared));
-  WriteLine("Thank you for playing Morvelin    (c) 1996 Northfold Softworks, freeware");
-  WriteLine("");
-  WriteLine("Code and design Northfold Softworks");
-  WriteLine("Music           The Northfold tracker crew");
-  WriteLine("");
-  WriteLine("Released at the Wintermoot party in December 1996, in the game competition,");
-  WriteLine("where it placed third. This final version is dated 23 February 1997.");
-  WriteLine("");
-  WriteLine(score);
-  WriteLine("");
+  WriteConsoleLine("Thank you for playing Morvelin    (c) 1996 Northfold Softworks, freeware");
+  WriteConsoleLine("");
+  WriteConsoleLine("Code and design Northfold Softworks");
+  WriteConsoleLine("Music           The Northfold tracker crew");
+  WriteConsoleLine("");
+  WriteConsoleLine("Released at the Wintermoot party in December 1996, in the game competition,");
+  WriteConsoleLine("where it placed third. This final version is dated 23 February 1997.");
+  WriteConsoleLine("");
+  WriteConsoleLine(score);
+  WriteConsoleLine("");
   if (linesCleared > 10) {
-    WriteLine("Don't blame me if you got seasick. :)");
-    WriteLine("");
+    WriteConsoleLine("Don't blame me if you got seasick. :)");
+    WriteConsoleLine("");
   }
 }
 

@@ -37,12 +37,12 @@ bool ReadSettingBool(std::string_view value, bool& out) {
 
 namespace {
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
+std::string BoolText(bool b) { return b ? "true" : "false"; }
 
 const SettingRow kBuiltIn[] = {
     {"fullscreen", "true: fullscreen; false: in a window (Alt+Enter switches)",
      [](std::string_view v) { return ReadSettingBool(v, Settings.Fullscreen); },
-     [] { return Bool(Settings.Fullscreen); }},
+     [] { return BoolText(Settings.Fullscreen); }},
     {"window_width", "the window's size in pixels; 0 for the usual size",
      [](std::string_view v) { return ReadNumber(v, 0, 65535, Settings.WindowWidth); },
      [] { return std::to_string(Settings.WindowWidth); }},
@@ -62,16 +62,16 @@ const SettingRow kBuiltIn[] = {
      [](std::string_view v) { return ReadNumber(v, 0, 100, Settings.Volume); },
      [] { return std::to_string(Settings.Volume); }},
     {"mute", "true: no music", [](std::string_view v) { return ReadSettingBool(v, Settings.Mute); },
-     [] { return Bool(Settings.Mute); }},
+     [] { return BoolText(Settings.Mute); }},
     {"pause_on_focus_loss", "true: the game pauses when its window loses focus or is minimised",
      [](std::string_view v) { return ReadSettingBool(v, Settings.PauseOnFocusLoss); },
-     [] { return Bool(Settings.PauseOnFocusLoss); }},
+     [] { return BoolText(Settings.PauseOnFocusLoss); }},
     {"text_screen", "true: after the game the closing screen stays in the window until a key",
      [](std::string_view v) { return ReadSettingBool(v, Settings.TextScreen); },
-     [] { return Bool(Settings.TextScreen); }},
+     [] { return BoolText(Settings.TextScreen); }},
     {"record", "true: every game is kept as a recording, and the best ten are remembered",
      [](std::string_view v) { return ReadSettingBool(v, Settings.Record); },
-     [] { return Bool(Settings.Record); }},
+     [] { return BoolText(Settings.Record); }},
 };
 
 std::vector<SettingRow>& Added() {

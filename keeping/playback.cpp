@@ -14,6 +14,7 @@
 #include "port/startup.h"
 
 PlaybackProgress LastPlayback;
+void (*PlaybackWait)() = nullptr;
 
 namespace {
 
@@ -135,6 +136,10 @@ struct WindowDriver final : ReplayDriver {
   // Sleeps until the timer's count reaches `pace`: the time of its last
   // tick and the period say when, at most kLongestWaitNanos from now.
   static void WaitForPace(uint64_t pace, uint64_t now) {
+    if (PlaybackWait != nullptr) {
+      PlaybackWait();
+      return;
+    }
     const int64_t at = NowNanos();
     int64_t deadline = at + kLongestWaitNanos;
     if (pace != UINT64_MAX && pace > now) {

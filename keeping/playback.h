@@ -20,6 +20,10 @@
 
 // The retrace timer's routine while a playback runs: it counts the pace.
 void PlaybackPaceTick();
+// What a playback does while it waits for the pace: null sleeps until the
+// timer's next tick is due; a test on the scripted machine, whose timer
+// ticks only when told, steps it here.
+extern void (*PlaybackWait)();
 
 // What the watcher saw: how far the game got before the end or Esc.
 struct PlaybackProgress {

@@ -280,6 +280,62 @@ TEST(PlaybackTest, EscShowsTheFiguresAsFarAsWatchedAndTheEndTheRecordings) {
   ResetAllState();
 }
 
+// The watcher's keys steer the playback, never the game: whatever they ask
+// (skips either way, to the start or the end, speeds, pause and single
+// turns), the game ends with the recording's own figures.
+TEST(PlaybackTest, TheWatchersKeysChangeThePaceNeverTheGame) {
+  const Recording r = RecordBarGame(9, 12);
+  ASSERT_GT(r.LinesCleared, 0);
+  const std::string path = ::testing::TempDir() + "morvelin_playback_keys.txt";
+  std::ofstream(path, std::ios::binary) << FormatRecording(r);
+  const std::array<uint8_t, 224> set = StandardPieceSet();
+  constexpr uint8_t Ext = 0;
+  // {the present they come at, the key codes}
+  struct Case {
+    size_t At;
+    std::vector<uint8_t> Codes;
+  };
+  const std::vector<Case> cases = {
+      {10, {Ext, ScanRight}},                            // 10 s on
+      {10, {Ext, ScanRight, Ext, ScanRight}},            // past the end
+      {150, {Ext, ScanLeft}},                            // 10 s back: from the start
+      {150, {Ext, 71}},                                  // Home
+      {20, {Ext, 79}},                                   // End
+      {5, {'+', '+', '+', '+', '+'}},                    // 8x, and no further
+      {5, {Ext, ScanUp, Ext, ScanDown, '-', '-', '1'}},  // and back to 1x
+      {5, {'-', '-'}},                                   // 1/2x
+      {30, {'.', 'p'}},                                  // one turn, then on
+      {30, {' ', 's', 'S', 'P'}},                        // paused, turns, on
+      {30, {'a', 13, Ext, 59}},                          // keys that steer nothing
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    ResetAllState();
+    Scripted().LogCalls = false;
+    Scripted().Files[DataFileName] = MakeFixtureDataFile(set.data(), set.data());
+    CommandLine.Playback = path;
+    size_t presents = 0;
+    Scripted().OnPresent = [&] {
+      if (!Scripted().Tick) return;
+      ScriptedStepTicks(3);
+      if (++presents == cases[i].At)
+        for (uint8_t code : cases[i].Codes) Scripted().Keys.push_back(code);
+      if (presents > 100000) ScriptedPushChar(27);  // a playback that never ends
+    };
+    // The timer ticks while the playback waits for it, as the real one does.
+    PlaybackWait = [] { ScriptedStepTicks(1); };
+    const int code = RunMainScripted();
+    PlaybackWait = nullptr;
+    Scripted().OnPresent = nullptr;
+    ASSERT_EQ(code, 0) << (Scripted().ErrorLines.empty() ? "" : Scripted().ErrorLines[0]);
+    EXPECT_LT(presents, 100000u);
+    EXPECT_EQ(Game.LinesCleared, r.LinesCleared);
+    EXPECT_TRUE(LastPlayback.Finished);
+    EXPECT_EQ(LastPlayback.Ticks, RecordingTicks(r));
+  }
+  ResetAllState();
+}
+
 // ---------------------------------------------------------------- the watch clock
 
 TEST(WatchClockTest, EverySpeedKeepsTheRecordingsTicksOnTheirGrid) {

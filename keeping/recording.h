@@ -151,8 +151,8 @@ struct BestGame {
 constexpr size_t BestGamesKept = 10;
 
 // Where a new game goes: 0-based place, or BestGamesKept when it does not
-// make the table (a game of no rows never does). More rows is better; a tie goes below the games already
-// there, so the earlier game keeps its place.
+// make the table (a game of no rows never does). More rows is better; a tie
+// goes below the games already there, so the earlier game keeps its place.
 size_t BestGamePlace(const std::vector<BestGame>& table, int32_t lines);
 // Puts the game into its place and drops what falls off the end; the place
 // as BestGamePlace gives it.

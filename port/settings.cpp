@@ -202,6 +202,13 @@ std::vector<std::string> LoadSettings(const std::string& path) {
     reports.push_back(
         "morvelin: no home folder for the settings file; the game runs with its defaults");
   } else {
+    // What a save killed before its rename left beside the file.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const std::string& stale :
+         StaleTemporaries(folder, [&name](std::string_view base) { return base == name; }))
+      unlink(stale.c_str());
     std::string text;
     const FileReadResult read = ReadWholeFile(path, LargestTextFile, text);
     if (!read.Ok() && !read.Missing()) {

@@ -1,41 +1,52 @@
 # The scripted-platform tests built to WebAssembly and run under node (from
-# the browser build, web/CMakeLists.txt): the same programs as on the
-# desktop, compiled by emscripten's clang against its libc and libc++, with
-# the real file system through node (NODERAWFS). Labelled "wasm".
+# the browser build, web/CMakeLists.txt): every tests/*_test.cpp program but
+# those below, compiled by emscripten's clang against its libc and libc++,
+# with the real file system through node (NODERAWFS). Labelled "wasm".
 #
 # Kept native only, and why:
 #   sdl_*, xmp_*            the desktop backend itself (SDL2, libxmp, X11)
 #   tool_*, docs_options,   start programs (morvelin-sim, morvelin-frame, the
 #   game_recording            game's --help) through popen or system(), which
 #                             node's WebAssembly has not
-#   platform_settings,      fork() a child that gives up root, and system()
-#   platform_files,
+#   platform_settings,      fork() a child that gives up root, and clean up
+#   platform_files,           with system()
 #   game_keeping_files
-# The threaded tests of the programs below are left out: this build has no
-# threads (the browser's game runs in one flow).
+# The threaded tests of the others are left out (this build has no threads:
+# the browser's game runs in one flow); they are the ones tests/CMakeLists.txt
+# names in its MV_THREADED_* filters, read from there.
 
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(MV_wasm_tests
-    buffers_test font_text_test game_board_test game_loop_test game_motion_test game_pause_test
-    game_property_test game_title_test keeping_replay_test main_sequence_test module_check_test
-    palette_test platform_file_lookup_test platform_key_buffer_test platform_options_test
-    platform_pause_test platform_present_test platform_retrace_clock_test platform_screen_fit_test
-    platform_text_screen_test render_flat_test render_frame_test render_geometry_test
-    render_line_test render_scene_test render_textured_test soak_test)
-# The threaded tests, as GoogleTest filters (as in tests/CMakeLists.txt).
-set(MV_wasm_skip_game_motion_test "BoardMotion.*")
-set(MV_wasm_skip_main_sequence_test "MainSequence.*")
-set(MV_wasm_skip_platform_retrace_clock_test "RetraceClock.*")
-set(MV_wasm_skip_render_geometry_test "Geometry.AngleTripleAcrossThreads*")
+set(MV_native_only_tests
+    "^(sdl|xmp|tool)_"
+    "^(docs_options|game_recording|platform_settings|platform_files|game_keeping_files)_test$")
+file(GLOB MV_wasm_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+set(MV_wasm_tests "")
+foreach(source ${MV_wasm_sources})
+  get_filename_component(name ${source} NAME_WE)
+  set(native_only FALSE)
+  foreach(pattern ${MV_native_only_tests})
+    if(name MATCHES "${pattern}")
+      set(native_only TRUE)
+    endif()
+  endforeach()
+  if(NOT native_only)
+    list(APPEND MV_wasm_tests ${name})
+  endif()
+endforeach()
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt MV_threaded_lines
+     REGEX "^set\\(MV_THREADED_[a-z0-9_]+ \"[^\"]*\"\\)")
+foreach(line ${MV_threaded_lines})
+  string(REGEX REPLACE "^set\\(MV_THREADED_([a-z0-9_]+) \"([^\"]*)\"\\)" "\\1;\\2" pair "${line}")
+  list(GET pair 0 program)
+  list(GET pair 1 filter)
+  set(MV_wasm_skip_${program} "${filter}")
+endforeach()
 
 foreach(name ${MV_wasm_tests})
   set(source ${CMAKE_SOURCE_DIR}/tests/${name}.cpp)
-  if(NOT EXISTS ${source})
-    continue()
-  endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE mv_scripted mv_core gtest gtest_main gmock)
   target_compile_definitions(${name} PRIVATE MORVELIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

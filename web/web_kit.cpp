@@ -18,6 +18,7 @@
 #include "platform/module_check.h"
 #include "platform/platform.h"
 #include "platform/retrace_clock.h"
+#include "platform/shutdown.h"
 #include "port/file_lookup.h"
 #include "port/options.h"
 #include "port/read_file.h"
@@ -77,6 +78,24 @@ int ReadModuleFile(const char* name, std::vector<uint8_t>& image) {
   }
 }
 
+// For the end of a run with the kit still open (a run-time error, a module
+// that cannot be played): everything closed, so that the next run, which
+// starts at the title screen in the same page, finds the kit as new.
+void EmergencyStop() {
+  if (timer.Routine != nullptr) {
+    timer = WebTimer{};
+    WebEndPause();
+  }
+  if (!kit.Open) return;
+  if (kit.Playing) xmp_end_player(kit.Xmp);
+  if (kit.Module) xmp_release_module(kit.Xmp);
+  xmp_free_context(kit.Xmp);
+  delete kit.Module;
+  const int rate = kit.Rate;
+  kit = KitState{};
+  kit.Rate = rate;
+}
+
 }  // namespace
 
 // The page's audio node asks for `frames` frames of signed 16-bit stereo;
@@ -121,6 +140,7 @@ int KitInit() {
       PlatformWriteError("morvelin: this browser has no Web Audio; the music is silent");
   }
   kit.Open = true;
+  AddShutdownStep(EmergencyStop);
   return KitOk;
 }
 

@@ -1,10 +1,12 @@
 // The cost of showing a frame on the processor: 64000 palette indices
 // through the colour table and scaled into a window's 32-bit pixels in one
-// pass (1280 x 960, the default window, and 1920 x 1080, a fullscreen
-// desktop with its letterbox bars), next to a plain copy of as many bytes as
-// the 1280 x 960 picture holds (4.9 MB), in the same run. The aim: the
-// 1280 x 960 frame at most twice that copy. Also the frame whose slab moved
-// (only the changed part drawn) and the check for what changed.
+// pass (1280 x 960, the default window, 1920 x 1080 and 3840 x 2160,
+// fullscreen desktops with their letterbox bars), in microseconds a frame
+// and as a multiple of a plain copy of as many bytes as the 1280 x 960
+// picture holds (4.9 MB), timed in the same run (bench/yardstick.h). The
+// aim: the 1280 x 960 frame at most twice that copy. Also the frame whose
+// slab moved (what changed found as boxes, only they drawn) and the check
+// for what changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,46 +48,62 @@ void BM_DrawFrame(benchmark::State& state) {
   Output out(w, h);
   ScaleScratch scratch;
   IndexedPicture picture{frame.data(), ScreenWidth, ScreenHeight, table};
-  for (auto _ : state) {
+  TimeFrames(state, [&] {
     FillLetterbox(out.Plan, out.Target, 0xFF000000u);
     DrawPicture(picture, out.Plan, out.Target, scratch);
     benchmark::DoNotOptimize(out.Pixels.data());
-    benchmark::ClobberMemory();
-  }
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
 }
-BENCHMARK(BM_DrawFrame)->Args({1280, 960})->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(BM_DrawFrame)
+    ->Args({1280, 960})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
-// A game frame after one tick: what changed found, only that part drawn.
-// The slab's part of the picture (its middle 180 x 150) changes.
+// A game frame after one tick: what changed found as boxes, only they
+// drawn, as the game does. Argument 0: the slab's part of the picture (its
+// middle 180 x 150) changes whole; 1: only its outline moves, a band two
+// pixels wide along its four edges (about 2.3 % of the picture, as in late
+// play, where the wobble is widest).
 void BM_DrawChangedPart(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool outline = state.range(2) != 0;
   std::vector<uint8_t> before = TestFrame(), after = before;
   for (int y = 25; y < 175; ++y) {
-    for (int x = 70; x < 250; ++x) after[y * ScreenWidth + x] ^= 1;
+    for (int x = 70; x < 250; ++x) {
+      const bool edge = y < 27 || y >= 173 || x < 72 || x >= 248;
+      if (!outline || edge) after[y * ScreenWidth + x] ^= 1;
+    }
   }
   uint32_t table[256];
   Table(table);
-  Output out(1280, 960);
+  Output out(w, h);
   ScaleScratch scratch;
   IndexedPicture picture{after.data(), ScreenWidth, ScreenHeight, table};
-  for (auto _ : state) {
-    ScreenRect changed = ChangedRegion(before.data(), after.data(), ScreenWidth, ScreenHeight);
-    DrawPicture(picture, out.Plan, out.Target, scratch, changed);
+  ScreenRect boxes[MaxChangedBoxes];
+  TimeFrames(state, [&] {
+    const int n = ChangedBoxes(before.data(), after.data(), ScreenWidth, ScreenHeight, boxes);
+    for (int i = 0; i < n; ++i) DrawPicture(picture, out.Plan, out.Target, scratch, boxes[i]);
     benchmark::DoNotOptimize(out.Pixels.data());
-    benchmark::ClobberMemory();
-  }
+  });
 }
-BENCHMARK(BM_DrawChangedPart);
+BENCHMARK(BM_DrawChangedPart)
+    ->Args({1280, 960, 0})
+    ->Args({1280, 960, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The check alone on a frame that did not change (the title screen).
-void BM_ChangedRegionOfSameFrame(benchmark::State& state) {
+void BM_ChangedBoxesOfSameFrame(benchmark::State& state) {
   std::vector<uint8_t> a = TestFrame(), b = a;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ChangedRegion(a.data(), b.data(), ScreenWidth, ScreenHeight));
-  }
+  ScreenRect boxes[MaxChangedBoxes];
+  TimeFrames(state, [&] {
+    benchmark::DoNotOptimize(ChangedBoxes(a.data(), b.data(), ScreenWidth, ScreenHeight, boxes));
+  });
 }
-BENCHMARK(BM_ChangedRegionOfSameFrame);
+BENCHMARK(BM_ChangedBoxesOfSameFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YARDSTICK_MAIN();

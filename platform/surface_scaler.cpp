@@ -13,6 +13,10 @@ namespace {
 
 constexpr uint32_t kBrightWhite = 0xFFFFFFFFu;
 
+// Parts of the output at least this large (a quarter of a 1280 x 960
+// window) are written past the caches.
+constexpr size_t kStreamPixels = 1280 * 960 / 4;
+
 inline uint32_t Darken(uint32_t c) { return (c >> 1 & 0x007F7F7Fu) | 0xFF000000u; }
 
 // out[i] = a[i] blended with b[i] by weight / 256.
@@ -50,7 +54,7 @@ inline void FillPixels(uint32_t* out, int n, uint32_t colour) {
 }
 
 // Copies n pixels into the output with stores that bypass the caches
-// (the output is large and only read again by the display).
+// (a whole output is large and only read again by the display).
 void StreamPixels(uint32_t* out, const uint32_t* in, int n) {
   int i = 0;
 #if defined(__SSE2__)
@@ -107,13 +111,18 @@ const uint32_t* ScaledRowOf(const IndexedPicture& picture, const ScalePlan& plan
   return scratch.Scaled[slot].data();
 }
 
-// The taps' output range reached by source pixels [s0, s1).
+// The taps' output range reached by source pixels [s0, s1). Along the
+// taps both the first source pixel and the last one (the next, for a
+// blend) never decrease, so both ends are found by halving.
 void TapRange(const std::vector<ScaleTap>& taps, int s0, int s1, int& first, int& end) {
-  const int n = static_cast<int>(taps.size());
-  first = 0;
-  while (first < n && taps[first].Source + (taps[first].Weight != 0 ? 1 : 0) < s0) ++first;
-  end = first;
-  while (end < n && taps[end].Source < s1) ++end;
+  const auto begin = taps.begin();
+  const auto from = std::partition_point(begin, taps.end(), [s0](const ScaleTap& t) {
+    return t.Source + (t.Weight != 0 ? 1 : 0) < s0;
+  });
+  const auto to =
+      std::partition_point(from, taps.end(), [s1](const ScaleTap& t) { return t.Source < s1; });
+  first = static_cast<int>(from - begin);
+  end = static_cast<int>(to - begin);
 }
 
 }  // namespace
@@ -141,6 +150,29 @@ void ComposePictureColumns(const IndexedPicture& picture, int y, uint32_t* out, 
   const int my = y * ScreenHeight / picture.Height - oy;
   if (my < 0 || my >= picture.MaskHeight) return;
   const uint8_t* mask = picture.Mask + static_cast<size_t>(my) * picture.MaskWidth;
+  if (w == ScreenWidth) {
+    // The game's own frame: one mask value a pixel, mostly clear; looked
+    // at eight at a time.
+    const int from = std::max(x0, ox), to = std::min(x1, ox + picture.MaskWidth);
+    for (x = from; x < to;) {
+      if (x + 8 <= to) {
+        uint64_t eight;
+        std::memcpy(&eight, mask + (x - ox), 8);
+        if (eight == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      const uint8_t m = mask[x - ox];
+      if (m == OverlayDark) {
+        out[x] = Darken(out[x]);
+      } else if (m == OverlayBright) {
+        out[x] = kBrightWhite;
+      }
+      ++x;
+    }
+    return;
+  }
   for (x = x0; x < x1; ++x) {
     const int mx = x * ScreenWidth / w - ox;
     if (mx < 0 || mx >= picture.MaskWidth) continue;
@@ -215,14 +247,20 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
   scratch.ScaledRow[0] = scratch.ScaledRow[1] = -1;
   const int x0 = out.X - plan.Place.X, x1 = x0 + out.W;
   auto* base = static_cast<uint8_t*>(target.Pixels);
+  // A small part (what changed in a frame) is written through the caches:
+  // the display's server reads it straight after, and stores that bypass
+  // them pay for every partly written line.
+  const bool stream = static_cast<size_t>(out.W) * static_cast<size_t>(out.H) >= kStreamPixels;
   for (int y = out.Y - plan.Place.Y; y < out.Y - plan.Place.Y + out.H; ++y) {
     const ScaleTap t = plan.Rows[static_cast<size_t>(y)];
     auto* row =
         reinterpret_cast<uint32_t*>(base + static_cast<size_t>(plan.Place.Y + y) * target.Pitch) +
         plan.Place.X;
     const uint32_t* a = ScaledRowOf(picture, plan, t.Source, x0, x1, scratch);
-    if (t.Weight == 0) {
+    if (t.Weight == 0 && stream) {
       StreamPixels(row + x0, a + x0, x1 - x0);
+    } else if (t.Weight == 0) {
+      std::memcpy(row + x0, a + x0, static_cast<size_t>(x1 - x0) * 4);
     } else {
       const uint32_t* b = ScaledRowOf(picture, plan, t.Source + 1, x0, x1, scratch);
       // `a` may have been replaced by `b`'s fill only if both share a slot,
@@ -231,7 +269,7 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
     }
   }
 #if defined(__SSE2__)
-  _mm_sfence();  // the streamed stores are seen before the output is shown
+  if (stream) _mm_sfence();  // the streamed stores are seen before the output is shown
 #endif
   return out;
 }
@@ -257,11 +295,14 @@ ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width,
 
 namespace {
 
-constexpr int kBoxRows = 8;     // rows of a band
-constexpr int kGroupWidth = 8;  // columns looked at together
-// Two changed groups this many unchanged groups apart or fewer share a box:
-// a few unchanged pixels drawn cost less than another box.
-constexpr int kGapGroups = 1;
+// Measured on frames of late play (the slab's outline moving, about 1500
+// changed pixels a frame): bands of 4 rows and groups of 4 columns, only
+// touching groups joined, draw about 80 % of the pixels that bands of 8 and
+// groups of 8 do, in about twice as many boxes.
+constexpr int kBoxRows = 4;     // rows of a band
+constexpr int kGroupWidth = 4;  // columns looked at together
+// Two changed groups this many unchanged groups apart or fewer share a box.
+constexpr int kGapGroups = 0;
 constexpr int kMaxGroups = (MaxPictureWidth + kGroupWidth - 1) / kGroupWidth;
 
 // The first and last column in [x0, x1) where rows `a` and `b` differ; false
@@ -301,9 +342,9 @@ int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int hei
       for (int g = 0; g < groups; ++g) {
         const int x = g * kGroupWidth, n = std::min(kGroupWidth, width - x);
         if (n == kGroupWidth) {
-          uint64_t wa, wb;
-          std::memcpy(&wa, a + x, 8);
-          std::memcpy(&wb, b + x, 8);
+          uint32_t wa, wb;
+          std::memcpy(&wa, a + x, 4);
+          std::memcpy(&wb, b + x, 4);
           changed[g] = changed[g] || wa != wb;
         } else {
           changed[g] = changed[g] || std::memcmp(a + x, b + x, static_cast<size_t>(n)) != 0;

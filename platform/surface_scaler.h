@@ -96,11 +96,11 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
 ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width, int height);
 
 // The most rectangles ChangedBoxes gives.
-constexpr int MaxChangedBoxes = 200;
+constexpr int MaxChangedBoxes = 250;
 
 // What changed as a few rectangles that hold every changed pixel and little
-// else: in each band of 8 rows, a box around each run of changed columns
-// (runs a few columns apart share one), at most MaxChangedBoxes in all,
+// else: in each band of 4 rows, a box around each run of changed columns
+// (looked at 4 at a time), at most MaxChangedBoxes in all,
 // top to bottom and left to right. The slab's moving edges, far apart on
 // the same rows, thus cost their own pixels and not the unchanged middle
 // between them. Returns the number written to `out`, which has room for

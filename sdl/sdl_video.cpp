@@ -882,7 +882,31 @@ void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint
   ShowChangeNow();
 }
 
+// Where an overlay of `w` x `h` lies on the picture now shown, in its pixels
+// (the overlay is centred, in the game picture's 320 x 200 pixels).
+ScreenRect OverlayPlace(int w, int h) {
+  const IndexedPicture p = CurrentPicture();
+  const int x0 = (ScreenWidth - w) / 2, y0 = (ScreenHeight - h) / 2;
+  // Picture pixels whose mask pixel (x * 320 / width) lies in [x0, x0 + w).
+  auto first = [](int m, int size, int screen) { return (m * size + screen - 1) / screen; };
+  const int px0 = first(x0, p.Width, ScreenWidth), px1 = first(x0 + w, p.Width, ScreenWidth);
+  const int py0 = first(y0, p.Height, ScreenHeight), py1 = first(y0 + h, p.Height, ScreenHeight);
+  return ScreenRect{px0, py0, px1 - px0, py1 - py0};
+}
+
+ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
+  if (a.W <= 0 || a.H <= 0) return b;
+  if (b.W <= 0 || b.H <= 0) return a;
+  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+  const int x1 = std::max(a.X + a.W, b.X + b.W), y1 = std::max(a.Y + a.H, b.Y + b.H);
+  return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
+  const bool wasOn = v.OverlayOn;
+  const int oldW = v.MaskW, oldH = v.MaskH;
+  static uint8_t old[ScreenBytes];
+  if (wasOn) std::memcpy(old, v.Mask, static_cast<size_t>(oldW) * oldH);
   if (mask == nullptr || width <= 0 || height <= 0) {
     if (!v.OverlayOn) return;
     v.OverlayOn = false;
@@ -891,6 +915,36 @@ void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {
     v.MaskH = std::min(height, ScreenHeight);
     CopyRows(v.Mask, mask, width, v.MaskW, v.MaskH);
     v.OverlayOn = true;
+  }
+  // On the cpu path only the part the old and the new overlay cover is
+  // drawn again (a status line that changes every second, say), and of an
+  // overlay of the same size only what differs.
+  if (v.Way == Path::Cpu && v.SurfaceCurrent && !v.ReshowPending && Visible()) {
+    ScreenRect part;
+    if (wasOn && v.OverlayOn && oldW == v.MaskW && oldH == v.MaskH) {
+      const ScreenRect in = ChangedRegion(old, v.Mask, oldW, oldH);
+      if (in.W == 0) return;
+      const ScreenRect at = OverlayPlace(oldW, oldH);
+      // The changed mask pixels' picture pixels, a pixel more each way for
+      // the rounding of the mapping.
+      const IndexedPicture p = CurrentPicture();
+      const int sx = p.Width / ScreenWidth + 1, sy = p.Height / ScreenHeight + 1;
+      part = ScreenRect{
+          at.X + in.X * p.Width / ScreenWidth - sx, at.Y + in.Y * p.Height / ScreenHeight - sy,
+          in.W * p.Width / ScreenWidth + 2 * sx, in.H * p.Height / ScreenHeight + 2 * sy};
+    } else {
+      part = Union(wasOn ? OverlayPlace(oldW, oldH) : ScreenRect{},
+                   v.OverlayOn ? OverlayPlace(v.MaskW, v.MaskH) : ScreenRect{});
+    }
+    const IndexedPicture p = CurrentPicture();
+    const int x0 = std::max(part.X, 0), y0 = std::max(part.Y, 0);
+    const int x1 = std::min(part.X + part.W, p.Width), y1 = std::min(part.Y + part.H, p.Height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const ScreenRect clipped{x0, y0, x1 - x0, y1 - y0};
+    DrawCpu(&clipped, 1);
+    PresentNow();
+    LogPresent(true, false);
+    return;
   }
   ShowChangeNow();
 }

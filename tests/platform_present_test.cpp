@@ -257,11 +257,12 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
     after[199 * 320 + 319] ^= 1;  // and the last pixel
     ScreenRect changed = ChangedRegion(before.data(), after.data(), 320, 200);
     EXPECT_EQ(changed, (ScreenRect{100, 40, 220, 160}));
-    // As boxes, only the two small changes.
+    // As boxes, only the two small changes (the first in two bands).
     ScreenRect boxes[MaxChangedBoxes];
-    ASSERT_EQ(ChangedBoxes(before.data(), after.data(), 320, 200, boxes), 2);
-    EXPECT_EQ(boxes[0], (ScreenRect{100, 40, 33, 7}));
-    EXPECT_EQ(boxes[1], (ScreenRect{319, 199, 1, 1}));
+    ASSERT_EQ(ChangedBoxes(before.data(), after.data(), 320, 200, boxes), 3);
+    EXPECT_EQ(boxes[0], (ScreenRect{100, 40, 33, 4}));
+    EXPECT_EQ(boxes[1], (ScreenRect{100, 44, 33, 3}));
+    EXPECT_EQ(boxes[2], (ScreenRect{319, 199, 1, 1}));
 
     ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
     std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
@@ -308,18 +309,18 @@ TEST(SurfaceScaler, ChangedBoxesHoldEveryChangeAndLittleElse) {
       // The slab's two edges on the same rows: two boxes, not one across.
       {"far apart on the same rows",
        [&](std::vector<uint8_t>& p) {
-         flip(p, 60, 48, 3, 8);
-         flip(p, 250, 48, 3, 8);
+         flip(p, 60, 48, 3, 4);
+         flip(p, 250, 48, 3, 4);
        },
        2},
-      {"a few columns apart",
+      {"in touching groups of columns",
        [&](std::vector<uint8_t>& p) {
-         flip(p, 60, 48, 3, 8);
-         flip(p, 66, 48, 3, 8);
+         flip(p, 60, 48, 3, 4);
+         flip(p, 66, 48, 3, 4);
        },
        1},
-      {"across bands", [&](std::vector<uint8_t>& p) { flip(p, 100, 30, 20, 20); }, 4},
-      {"everything", [&](std::vector<uint8_t>& p) { flip(p, 0, 0, 320, 200); }, 25},
+      {"across bands", [&](std::vector<uint8_t>& p) { flip(p, 100, 30, 20, 20); }, 6},
+      {"everything", [&](std::vector<uint8_t>& p) { flip(p, 0, 0, 320, 200); }, 50},
       {"scattered pixels",
        [](std::vector<uint8_t>& p) {
          for (int i = 0; i < 64000; i += 37) p[i] ^= 1;

@@ -1,6 +1,9 @@
 #include "setup/setup_model.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "port/numbers.h"
 
 namespace {
 
@@ -505,11 +508,11 @@ void SetupModel::Adjust(const SetupEntry& entry, int by) {
       break;
     }
     case SetupEntryKind::Number: {
-      int now = entry.Low;
-      try {
-        now = std::stoi(Value(entry.Key));
-      } catch (...) {
-      }
+      // The value as it stands, held within the bounds (so the steps below
+      // cannot overflow); one that is no number counts as the lowest.
+      int64_t read = entry.Low;
+      ReadNumber(Value(entry.Key), INT64_MIN, INT64_MAX, read);
+      const int now = static_cast<int>(std::clamp<int64_t>(read, entry.Low, entry.High));
       // Onto the grid of steps first, then a step on, within the bounds.
       int next = by > 0 ? (now / entry.Step + 1) * entry.Step
                         : ((now + entry.Step - 1) / entry.Step - 1) * entry.Step;

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "keeping/keeping.h"
+#include "port/folders.h"
 #include "port/settings.h"
 #include "setup/setup.h"
+#include "tests/fixtures.h"
 
 namespace {
 
@@ -499,6 +503,44 @@ TEST(SetupPageTest, TheListOfKeptGamesDrawsAsItsReferenceText) {
   none.Input(Esc);
   EXPECT_EQ(none.Result(), GamesList::Outcome::Leave);
   EXPECT_EQ(none.Chosen(), nullptr);
+}
+
+// The list's games come from the best table and the games folder, newest
+// first; a damaged recording is one line saying why, never a game to watch.
+TEST(SetupPageTest, TheListHoldsTheKeptGamesAndADamagedOneAsALine) {
+  ResetAllState();
+  const std::string data = ::testing::TempDir() + "morvelin_setup_list";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data + "/games");
+  Folders.DataOverride = data;
+  Recording r;
+  r.Kinds = {3};
+  r.Date = "2026-12-24 11:43:05";
+  r.DropInterval = 26;
+  r.PieceSetChoice = 1;
+  const std::string text = FormatRecording(r);
+  std::ofstream(data + "/games/2026-12-24_114305_0-rows.txt") << text;
+  std::string damaged = text;
+  damaged.replace(damaged.find("kinds 3"), 7, "kinds 9");
+  std::ofstream(data + "/games/2026-12-25_090000_0-rows.txt") << damaged;
+  std::ofstream(data + "/games/notes.md") << "not a recording\n";
+
+  const KeptGames games = ListKeptGames();
+  EXPECT_TRUE(games.Best.empty());  // no game with a row
+  ASSERT_EQ(games.Recent.size(), 2u);
+  EXPECT_EQ(games.Recent[0].Name, "2026-12-25_090000_0-rows.txt");
+  EXPECT_TRUE(games.Recent[0].Damaged);
+  EXPECT_NE(games.Recent[0].Problem.find("is not a piece kind"), std::string::npos)
+      << games.Recent[0].Problem;
+  EXPECT_FALSE(games.Recent[1].Damaged);
+  EXPECT_EQ(games.Recent[1].Date, r.Date);
+  EXPECT_EQ(KeptGameLine(games.Recent[1]), "    2026-12-24 11:43     0 rows  easy    set 1  0:00");
+  GamesList list{ListKeptGames()};
+  EXPECT_EQ(list.Lines()[list.Selected()].Game->Name, "2026-12-24_114305_0-rows.txt");
+  list.Input(Up);  // the damaged line is not chosen
+  EXPECT_EQ(list.Lines()[list.Selected()].Game->Name, "2026-12-24_114305_0-rows.txt");
+  std::filesystem::remove_all(data);
+  ResetAllState();
 }
 
 }  // namespace

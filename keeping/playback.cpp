@@ -194,7 +194,7 @@ struct WindowDriver final : ReplayDriver {
   // Frames are skipped while the playback runs behind the clock: at a high
   // speed, or for a game recorded at a higher frame rate than this display
   // shows. Each frame the display shows is the game as it stands then.
-  bool FrameWanted(const ReplayEngine& engine) override {
+  bool DrawsFrame(const ReplayEngine& engine) override {
     return Watch.Due(Pace()) <= engine.TicksDone() + 2;
   }
 

@@ -20,12 +20,12 @@ struct ReplayRestart {};
 // The hooks are plain functions: they reach the engine that plays now.
 ReplayEngine* playing = nullptr;
 
-int HookNextKind() { return playing->NextKind(); }
+int HookNextKind() { return playing->KindForSpawn(); }
 void HookGameStarts() {}
-bool HookFrameWanted() { return playing->FrameWanted(); }
-void HookKeysDue() { playing->KeysDue(); }
-bool HookKeyWaiting() { return playing->KeyWaiting(); }
-uint8_t HookReadKeyCode(bool) { return playing->ReadKeyCode(); }
+bool HookFrameWanted() { return playing->WantsFrame(); }
+void HookKeysDue() { playing->GiveTurn(); }
+bool HookKeyWaiting() { return playing->CodeWaiting(); }
+uint8_t HookReadKeyCode(bool) { return playing->TakeRecordedCode(); }
 void HookGravityTest(int16_t) {}
 
 constexpr GameLoopHooks ReplayHooks{HookGameStarts, HookFrameWanted, HookKeysDue,
@@ -141,13 +141,13 @@ void ReplayEngine::StartOver() {
   ++restarts_;
 }
 
-int ReplayEngine::NextKind() {
+int ReplayEngine::KindForSpawn() {
   if (kindsUsed_ >= source_->Kinds.size())
     throw ReplayMismatch{"the game asks for more pieces than the recording holds"};
   return source_->Kinds[kindsUsed_++];
 }
 
-bool ReplayEngine::FrameWanted() {
+bool ReplayEngine::WantsFrame() {
   if (restartPending_) return false;
   // The frame after the last turn of a game that a stop request cut short
   // while it was being shown: the stop comes again there.
@@ -162,10 +162,10 @@ bool ReplayEngine::FrameWanted() {
     }
   }
   if (seeking_) return false;
-  return driver_->FrameWanted(*this);
+  return driver_->DrawsFrame(*this);
 }
 
-void ReplayEngine::KeysDue() {
+void ReplayEngine::GiveTurn() {
   if (restartPending_) throw ReplayRestart{};
   ReplayCursor ahead = cursor_;
   RecordedTurn turn;
@@ -191,7 +191,7 @@ void ReplayEngine::KeysDue() {
   if (seeking_ && TargetReached()) seeking_ = false;
 }
 
-bool ReplayEngine::KeyWaiting() {
+bool ReplayEngine::CodeWaiting() {
   if (codes_.empty() && quitWhenCodesRunOut_) {
     quitExpected_ = true;
     throw QuitRequest{};
@@ -199,7 +199,7 @@ bool ReplayEngine::KeyWaiting() {
   return !codes_.empty();
 }
 
-uint8_t ReplayEngine::ReadKeyCode() {
+uint8_t ReplayEngine::TakeRecordedCode() {
   if (codes_.empty()) {
     if (quitWhenCodesRunOut_) {
       quitExpected_ = true;

@@ -27,7 +27,7 @@ struct ReplayDriver {
   // throw QuitRequest. Not called while a seek runs.
   virtual void BeforeTurn(ReplayEngine& engine) = 0;
   // Whether this turn's frame is drawn. Not asked while a seek runs.
-  virtual bool FrameWanted(const ReplayEngine& engine) = 0;
+  virtual bool DrawsFrame(const ReplayEngine& engine) = 0;
   // The recorded game was stopped while its next frame was being shown:
   // arranges that the next present throws QuitRequest, as it did then, and
   // says true; false when the platform cannot (the replay then stops before
@@ -80,12 +80,14 @@ class ReplayEngine {
   // How often the game was started again for a seek backward.
   uint64_t Restarts() const { return restarts_; }
 
-  // The hooks' work (called through the game loop's hooks).
-  int NextKind();
-  bool FrameWanted();
-  void KeysDue();
-  bool KeyWaiting();
-  uint8_t ReadKeyCode();
+  // The hooks' work (called through the game loop's hooks: NextKind,
+  // FrameWanted, KeysDue, KeyWaiting and ReadKeyCode), named apart from
+  // them.
+  int KindForSpawn();
+  bool WantsFrame();
+  void GiveTurn();
+  bool CodeWaiting();
+  uint8_t TakeRecordedCode();
 
  private:
   bool TargetReached() const;

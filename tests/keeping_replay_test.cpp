@@ -137,7 +137,7 @@ struct SeekingDriver final : ReplayDriver {
       }
     }
   }
-  bool FrameWanted(const ReplayEngine&) override {
+  bool DrawsFrame(const ReplayEngine&) override {
     ++Frames;
     return true;
   }

@@ -237,7 +237,7 @@ bool Replaying = false;
 // stopped while a frame was shown stopped at that frame's present again.
 struct ToolDriver final : ReplayDriver {
   void BeforeTurn(ReplayEngine&) override {}
-  bool FrameWanted(const ReplayEngine&) override { return true; }
+  bool DrawsFrame(const ReplayEngine&) override { return true; }
   bool QuitAtNextPresent() override {
     Scripted().QuitAtPresent = Scripted().PresentCount + 1;
     return true;

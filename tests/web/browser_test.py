@@ -3,7 +3,8 @@
 chromedriver's WebDriver API, with the site served from 127.0.0.1:
 
   1. the title screen in the canvas equals morvelin-frame --title pixel for
-     pixel, every game pixel an even block of canvas pixels;
+     pixel, every game pixel an even block of canvas pixels; Alt+Enter goes
+     fullscreen and back;
   2. a key starts a game, the cursor keys move the piece, ticks come at
      70.086 Hz, and a stalled second brings no burst of ticks;
   3. losing the focus pauses the game (no ticks, PAUSED over the
@@ -229,6 +230,22 @@ def run_checks(browser, url, tools, data, work, downloads):
               % differing)
         check(shown["uneven"] == 0, "every game pixel is an even block (%d are not)"
               % shown["uneven"])
+
+    # Alt+Enter: fullscreen and back, the picture still 4:3 in whole
+    # multiples, and the key is not the title screen's.
+    browser.chord("Alt", "Enter")
+    time.sleep(0.4)
+    shape = browser.run("const v = document.getElementById('screen');"
+                        "const r = v.getBoundingClientRect();"
+                        "return [document.fullscreenElement ? document.fullscreenElement.id : '',"
+                        " v.width % 320, v.height % 200, r.width / r.height];")
+    check(shape[0] == "stage" and shape[1] == 0 and shape[2] == 0 and abs(shape[3] - 4 / 3) < 0.01,
+          "Alt+Enter shows the stage fullscreen, the picture 4:3 in whole multiples (%s)" % shape)
+    browser.chord("Alt", "Enter")
+    time.sleep(0.4)
+    check(browser.run("return document.fullscreenElement === null") and
+          browser.run("return Module.UTF8ToString(Module._WebGameFigures())") == "",
+          "Alt+Enter again leaves fullscreen, and the title screen took no key")
 
     # 2. A key starts the game; the cursor keys move the piece.
     browser.keys("Enter")

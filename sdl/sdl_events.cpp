@@ -185,9 +185,8 @@ void SdlPumpEvents(bool mayWait, bool now) {
   }
 }
 
-void SdlWaitForEvents() {
-  constexpr uint64_t kLongestWait = 50;
-  uint64_t wait = kLongestWait;
+void SdlWaitForEvents(uint64_t longest) {
+  uint64_t wait = longest;
   if (uint64_t w = SdlInputRepeatWait(); w < wait) wait = w;
   if (uint64_t w = SdlVideoReshowWait(); w < wait) wait = w;
   if (EventsRunning()) {

@@ -166,8 +166,8 @@ void SdlInputClose();
 // anyway (the present, once a turn).
 void SdlPumpEvents(bool mayWait = true, bool now = false);
 // Waits for the next event, at most until a held direction repeats, a
-// re-show is due, or 50 ms have passed.
-void SdlWaitForEvents();
+// re-show is due, or `longest` milliseconds have passed.
+void SdlWaitForEvents(uint64_t longest = 50);
 // Whether the game is paused.
 bool SdlPaused();
 // How many presses (keys, controller buttons, clicks in the window) the pump

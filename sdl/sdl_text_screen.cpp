@@ -93,7 +93,9 @@ void SdlTextScreenWait() {
       text.NextBlink = now + kBlinkMs;
       Show();
     }
-    SdlWaitForEvents();
+    // Asleep until the next blink, unless an event comes first.
+    const uint64_t later = SDL_GetTicks64();
+    SdlWaitForEvents(text.NextBlink > later ? text.NextBlink - later : 0);
     if (SDL_GetTicks64() < text.ShownAt + kGraceMs) presses = SdlPresses();
   }
   text.Showing = false;

@@ -2,7 +2,6 @@
 // are pages of the desktop's window; the page has its own table of best
 // games with links to watch and download them, so here the closing screen
 // simply waits for a key, and a watched game is marked in the page's title.
-#if __has_include("platform/port_screen.h")
 #include <emscripten.h>
 
 #include "platform/port_screen.h"
@@ -20,4 +19,3 @@ ClosingChoice PlatformClosingScreenWait() {
   WebTextScreenWait();
   return ClosingChoice::Close;
 }
-#endif

@@ -12,7 +12,9 @@
 # Phases: the start (the time from launch to the first frame shown, the
 # peak resident memory and the threads of the game once on the title
 # screen), 5 s of the title screen, then the given seconds of early play
-# (default 15; the pieces fall with nobody at the keys). With --late, then
+# (default 15) at the easy speed (the script sends each piece a few columns
+# left or right, so that the well fills evenly and a minute of play goes
+# on). With --late, then
 # late play as well: the game plays back tests/data/late_game.txt, a game of
 # 150 rows made with morvelin-sim (tools/dev/late_game_script.py), and is
 # measured over its rows 124 to 146 or so (from 97 s into the playback, for
@@ -155,13 +157,34 @@ print(f"start  first frame {(first - launched) / 1e6:.0f} ms after launch; peak 
 EOF
 }
 
-# One phase: $1 its name, $2 seconds.
+# Plays while a phase lasts: every half second the next piece is sent
+# 0 to 4 columns left or right, so that the well fills evenly and a minute
+# of play does not end with a tower at the spawn column.
+play_keys() {
+  local n=0
+  while :; do
+    sleep 0.5
+    case $((n % 9)) in
+      0) ;; 1) xdotool key --delay 40 Left ;; 2) xdotool key --delay 40 Right ;; 3) xdotool key --delay 40 Left Left ;;
+      4) xdotool key --delay 40 Right Right ;; 5) xdotool key --delay 40 Left Left Left ;; 6) xdotool key --delay 40 Right Right Right ;;
+      7) xdotool key --delay 40 Left Left Left Left ;; 8) xdotool key --delay 40 Right Right Right Right ;;
+    esac
+    n=$((n + 1))
+  done
+}
+
+# One phase: $1 its name, $2 seconds; $3 "keys" to play meanwhile.
 measure() {
-  local g0 x0 f0 t0 g1 x1 f1 t1
+  local g0 x0 f0 t0 g1 x1 f1 t1 keys=""
   g0=$(ticks "$GAME_PID"); x0=$(ticks "$XVFB_PID"); f0=$(frames); t0=$(date +%s.%N)
+  if [ "${3:-}" = keys ]; then
+    play_keys >/dev/null 2>&1 &
+    keys=$!
+  fi
   sleep "$2"
-  g1=$(ticks "$GAME_PID"); x1=$(ticks "$XVFB_PID"); f1=$(frames); t1=$(date +%s.%N)
+  if [ -n "$keys" ]; then kill "$keys" 2>/dev/null || true; wait "$keys" 2>/dev/null || true; fi
   kill -0 "$GAME_PID" 2>/dev/null || die "the game ended during the $1 phase"
+  g1=$(ticks "$GAME_PID"); x1=$(ticks "$XVFB_PID"); f1=$(frames); t1=$(date +%s.%N)
   python3 - "$1" "$g0" "$g1" "$x0" "$x1" "$t0" "$t1" "$f0" "$f1" "$WORK/frames.log" \
     "$(getconf CLK_TCK)" <<'EOF'
 import sys
@@ -234,9 +257,9 @@ sleep 1
 report_start
 measure title "$TITLE_SECONDS"
 focus
-xdotool key Return
+xdotool key F2 F2 Return  # easy: the slowest fall, the longest game
 sleep 1
-measure play "$PLAY_SECONDS"
+measure play "$PLAY_SECONDS" keys
 stop_game
 report_recording
 

@@ -183,7 +183,10 @@ measure() {
   fi
   sleep "$2"
   if [ -n "$keys" ]; then kill "$keys" 2>/dev/null || true; wait "$keys" 2>/dev/null || true; fi
-  kill -0 "$GAME_PID" 2>/dev/null || die "the game ended during the $1 phase"
+  if ! kill -0 "$GAME_PID" 2>/dev/null; then
+    echo "$1 the game ended before the phase did: not measured"
+    return 0
+  fi
   g1=$(ticks "$GAME_PID"); x1=$(ticks "$XVFB_PID"); f1=$(frames); t1=$(date +%s.%N)
   python3 - "$1" "$g0" "$g1" "$x0" "$x1" "$t0" "$t1" "$f0" "$f1" "$WORK/frames.log" \
     "$(getconf CLK_TCK)" <<'EOF'

@@ -17,6 +17,7 @@
 #include "sdl/sdl_platform.h"
 #include "sdl/sdl_screenshot.h"
 #include "sdl/sdl_settings.h"
+#include "sdl/sdl_setup.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ void UpdateOverlay() {
     want = events.Notice;
   } else if (events.Pause.Paused) {
     want = "PAUSED";
+  } else if (!SdlStatusText().empty()) {
+    want = "\n" + SdlStatusText();  // the status line, at the bottom
   }
   if (want == events.Shown || SdlVideoWindow() == nullptr) return;
   events.Shown = want;
@@ -76,7 +79,8 @@ void UpdateOverlay() {
     SdlVideoSetOverlay(nullptr, 0, 0);
     return;
   }
-  const OverlayMask mask = RenderOverlayText(want);
+  const OverlayMask mask =
+      want[0] == '\n' ? SdlStatusMask(want.substr(1)) : RenderOverlayText(want);
   SdlVideoSetOverlay(mask.Values.data(), mask.Width, mask.Height);
 }
 
@@ -85,7 +89,7 @@ void ShowVolume() {
   events.NoticeUntil = SDL_GetTicks64() + kNoticeMs;
 }
 
-void OnPlatformKeys(const InputAction &action) {
+void OnPlatformKeys(const InputAction& action) {
   if (action.Press) ++events.Presses;
   if (action.ToggleFullscreen) {
     SdlVideoToggleFullscreen();
@@ -104,7 +108,9 @@ void OnPlatformKeys(const InputAction &action) {
   }
 }
 
-void HandleEvent(const SDL_Event &event) {
+void HandleEvent(const SDL_Event& event) {
+  // A page of setup or the list of kept games takes the player's input.
+  if (SdlPortScreenEvent(event)) return;
   switch (event.type) {
     case SDL_QUIT:
       SdlRequestQuit();

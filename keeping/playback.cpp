@@ -7,10 +7,10 @@
 
 #include "keeping/replay.h"
 #include "keeping/watch_clock.h"
+#include "keeping/watch_keys.h"
 #include "platform/platform.h"
 #include "platform/port_screen.h"
 #include "platform/present_pacer.h"
-#include "platform/scan_codes.h"
 #include "port/startup.h"
 
 PlaybackProgress LastPlayback;
@@ -67,66 +67,50 @@ struct WindowDriver final : ReplayDriver {
     ApplyMusic();
   }
 
-  // The watcher's keys; Esc stops.
+  // The watcher's keys, as the keyboard gives them while the window is
+  // marked (never through the game's bindings); Esc stops.
   void TakeKeys(ReplayEngine& engine) {
     while (::KeyWaiting()) {
-      uint8_t code = ::ReadKeyCode();
-      const bool extended = code == ExtendedKeyCode;
-      if (extended) code = ::ReadKeyCode();
-      if (!extended) {
-        switch (code) {
-          case CharCode::Escape:
-            throw QuitRequest{};
-          case '+':
-            Watch.SetSpeed(Watch.Speed + 1, Pace());
-            break;
-          case '-':
-            Watch.SetSpeed(Watch.Speed - 1, Pace());
-            break;
-          case '1':
-            Watch.SetSpeed(WatchNormalSpeed, Pace());
-            break;
-          case ' ':
-          case 'p':
-          case 'P':
-            TogglePause(engine);
-            break;
-          case '.':
-          case 's':
-          case 'S':
-            if (!Watch.Paused) TogglePause(engine);
-            StepDue = true;
-            break;
-          default:
-            break;
-        }
-        continue;
-      }
+      const uint8_t code = ::ReadKeyCode();
+      const KeyEntry key =
+          code == ExtendedKeyCode ? KeyEntry::Scan(::ReadKeyCode()) : KeyEntry::Char(code);
       const uint64_t tenSeconds = TicksInSeconds(10);
-      switch (code) {
-        case ScanCode::Up:
+      switch (WatchControlOf(key)) {
+        case WatchControl::Stop:
+          throw QuitRequest{};
+        case WatchControl::Faster:
           Watch.SetSpeed(Watch.Speed + 1, Pace());
           break;
-        case ScanCode::Down:
+        case WatchControl::Slower:
           Watch.SetSpeed(Watch.Speed - 1, Pace());
           break;
-        case ScanCode::Right:
+        case WatchControl::NormalSpeed:
+          Watch.SetSpeed(WatchNormalSpeed, Pace());
+          break;
+        case WatchControl::Pause:
+          TogglePause(engine);
+          break;
+        case WatchControl::Step:
+          if (!Watch.Paused) TogglePause(engine);
+          StepDue = true;
+          break;
+        case WatchControl::SkipOn:
           Seek(engine, engine.TicksDone() + tenSeconds);
           break;
-        case ScanCode::Left:
+        case WatchControl::SkipBack:
           Seek(engine, engine.TicksDone() > tenSeconds ? engine.TicksDone() - tenSeconds : 0);
           break;
-        case ScanCode::Home:
+        case WatchControl::ToStart:
           engine.SeekToTurn(0);
           AnchorAfterSeek = true;
           break;
-        case ScanCode::End:
+        case WatchControl::ToEnd:
           // The last turn is played with its frame, so the final picture
           // shows before the end.
           engine.SeekToTurn(engine.TotalTurns() > 0 ? engine.TotalTurns() - 1 : 0);
           AnchorAfterSeek = true;
           break;
-        default:
+        case WatchControl::None:
           break;
       }
     }

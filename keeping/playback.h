@@ -1,6 +1,7 @@
 // Watching a kept game in the window: the recording played through the one
 // replay engine at the pace of the real retrace timer, with the watcher's
-// own controls, none of which reaches the game:
+// own controls (keeping/watch_keys.h), the same keys whatever the player
+// bound for the game, none of which reaches the game:
 //
 //   Up or +      faster (1/2x, 1x, 2x, 4x, 8x)   Down or -   slower
 //   1            back to 1x                       Space or P  pause, go on

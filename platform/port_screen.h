@@ -64,7 +64,13 @@ struct PortScreen {
 PortScreen* PlatformPortScreen();
 
 // While a recorded game is watched: the window marked with `name` (null
-// ends the mark).
+// ends the mark). While marked, KeyWaiting and ReadKeyCode give the
+// watcher's keys as the keyboard gives them with no binding in force (the
+// codes of platform/scan_codes.h; a controller's d-pad and left stick as the
+// cursor keys and Back as Esc at least), never through the game's bindings:
+// the game takes its keys from the recording alone. The platform's own keys (pause, volume, mute,
+// screenshot, Alt+Enter) keep theirs. Starting and ending the mark drop the
+// keys still waiting, so none of the watcher's keys reaches a game.
 void PlatformWatching(const char* name);
 // A small line over the bottom of the picture (empty removes it).
 void PlatformStatusLine(const char* text);

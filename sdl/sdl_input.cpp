@@ -66,6 +66,46 @@ constexpr KeyRow kKeyRows[] = {
 // not a key for the game. Any other key-down clears it.
 bool dropNextText = false;
 
+// While a recording is watched: keys give what they give unbound, and the
+// game's bindings are left out (the platform's own actions keep theirs).
+bool watcherKeys = false;
+
+// A controller's inputs for the watcher, fixed: the d-pad and the left stick
+// as the cursor keys, A pauses (Space), B one turn ("."), the shoulders to
+// the start and the end, Back stops (Esc).
+struct WatcherPadRow {
+  PadInput Input;
+  KeyEntry Code;
+};
+constexpr WatcherPadRow kWatcherPad[] = {
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_DPAD_UP), KeyEntry::Scan(ScanCode::Up)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_DPAD_DOWN), KeyEntry::Scan(ScanCode::Down)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_DPAD_LEFT), KeyEntry::Scan(ScanCode::Left)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), KeyEntry::Scan(ScanCode::Right)},
+    {PadLeftStickUp, KeyEntry::Scan(ScanCode::Up)},
+    {PadLeftStickDown, KeyEntry::Scan(ScanCode::Down)},
+    {PadLeftStickLeft, KeyEntry::Scan(ScanCode::Left)},
+    {PadLeftStickRight, KeyEntry::Scan(ScanCode::Right)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_A), KeyEntry::Char(' ')},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_B), KeyEntry::Char('.')},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), KeyEntry::Scan(ScanCode::Home)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), KeyEntry::Scan(ScanCode::End)},
+    {static_cast<PadInput>(SDL_CONTROLLER_BUTTON_BACK), KeyEntry::Char(CharCode::Escape)},
+};
+
+// The watcher's code of a controller input; false for none. The cursor
+// keys repeat while held.
+bool WatcherPadCode(PadInput input, KeyEntry& code, bool& repeats) {
+  for (const WatcherPadRow& row : kWatcherPad) {
+    if (row.Input != input) continue;
+    code = row.Code;
+    repeats =
+        row.Code.Extended && row.Code.Code != ScanCode::Home && row.Code.Code != ScanCode::End;
+    return true;
+  }
+  return false;
+}
+
 void Add(InputAction& a, KeyEntry key) {
   if (a.Count < static_cast<int>(SDL_arraysize(a.Keys))) a.Keys[a.Count++] = key;
 }
@@ -104,7 +144,9 @@ bool PlatformAction(uint8_t action, bool repeat, InputAction& a) {
 // character comes as SDL_TEXTINPUT. A bound key gives its action's code
 // instead, and the text SDL sends for it next is dropped. A key with a code
 // of its own that is an action's code (cursor left, Esc, F1, Enter, ...)
-// gives nothing once the bindings have moved that action elsewhere.
+// gives nothing once the bindings have moved that action elsewhere. While
+// a recording is watched every key but the platform's own gives its unbound
+// code.
 void MapKeyDown(const SDL_KeyboardEvent& key, InputAction& a) {
   dropNextText = false;
   const SDL_Scancode sc = key.keysym.scancode;
@@ -119,7 +161,7 @@ void MapKeyDown(const SDL_KeyboardEvent& key, InputAction& a) {
     return;
   }
   if (!key.repeat && !IsModifier(sc)) a.Press = true;
-  if (action != Unbound) {
+  if (action != Unbound && !watcherKeys) {
     Add(a, ActionInfo(static_cast<BindAction>(action)).Code);
     dropNextText = true;
     return;
@@ -127,7 +169,7 @@ void MapKeyDown(const SDL_KeyboardEvent& key, InputAction& a) {
   const bool keypadMoves = (key.keysym.mod & KMOD_NUM) == 0;
   for (const KeyRow& row : kKeyRows) {
     if (row.Key == sc && (!row.KeypadMove || keypadMoves)) {
-      if (!ReservedForActions(row.Code)) Add(a, row.Code);
+      if (watcherKeys || !ReservedForActions(row.Code)) Add(a, row.Code);
       return;
     }
   }
@@ -144,7 +186,9 @@ void MapText(const char* text, InputAction& a) {
     if (code < 0) continue;
     const KeyEntry typed = KeyEntry::Char(static_cast<uint8_t>(code));
     const uint8_t action = CharAction(ActiveBindings, typed.Code);
-    if (action == Unbound) {
+    if (watcherKeys) {
+      if (!PlatformAction(action, false, a)) Add(a, typed);
+    } else if (action == Unbound) {
       if (!ReservedForActions(typed)) Add(a, typed);
     } else if (!PlatformAction(action, false, a)) {
       // ";" and "<" stay themselves: the title screen reads them as F1 and F2.
@@ -157,16 +201,32 @@ void MapText(const char* text, InputAction& a) {
 bool LeftTriggerBound() { return PadAction(ActiveBindings, PadLeftTrigger) != Unbound; }
 
 // A controller input pressed: its action's code, held for the repeat when
-// the action repeats from that input.
+// the action repeats from that input; the watcher's code while a recording
+// is watched.
 void PressPad(PadInput input, InputAction& a) {
   const uint8_t action = PadAction(ActiveBindings, input);
-  if (action == Unbound || PlatformAction(action, false, a)) return;
+  if (PlatformAction(action, false, a)) return;
+  if (watcherKeys) {
+    KeyEntry code;
+    bool repeats = false;
+    if (!WatcherPadCode(input, code, repeats)) return;
+    Add(a, code);
+    if (repeats) a.HoldStart = code.Code;
+    return;
+  }
+  if (action == Unbound) return;
   const KeyEntry code = ActionInfo(static_cast<BindAction>(action)).Code;
   Add(a, code);
   if (code.Extended && PadInputRepeats(input, action)) a.HoldStart = code.Code;
 }
 
 void ReleasePad(PadInput input, InputAction& a) {
+  if (watcherKeys) {
+    KeyEntry code;
+    bool repeats = false;
+    if (WatcherPadCode(input, code, repeats) && repeats) a.HoldEnd = code.Code;
+    return;
+  }
   const uint8_t action = PadAction(ActiveBindings, input);
   if (action == Unbound) return;
   const KeyEntry code = ActionInfo(static_cast<BindAction>(action)).Code;
@@ -379,6 +439,12 @@ void SdlInputDropKeys() {
   repeat.Held = 0;
 }
 
+void SdlInputWatcherKeys(bool on) {
+  watcherKeys = on;
+  SdlInputDropKeys();
+  dropNextText = false;
+}
+
 void SdlInputClose() {
   for (Controller& c : controllers) {
     if (c.Handle) SDL_GameControllerClose(c.Handle);
@@ -387,6 +453,7 @@ void SdlInputClose() {
   repeat = DirectionRepeat{};
   keys.Clear();
   dropNextText = false;
+  watcherKeys = false;
 }
 
 bool KeyWaiting() {

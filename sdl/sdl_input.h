@@ -52,7 +52,8 @@ constexpr int StickPress = 16000;
 constexpr int StickRelease = 8000;
 
 // What one SDL event means to the game, under the bindings in force
-// (ActiveBindings). `stick` is the state of the stick of
+// (ActiveBindings), or to the watcher of a recording while
+// SdlInputWatcherKeys is on. `stick` is the state of the stick of
 // the controller that sent the event (axis events change it; button events
 // read its trigger). A platform key's own text event, which SDL sends right
 // after its key-down (keypad + types "+"), is dropped as well.
@@ -68,6 +69,12 @@ void SdlInputRepeat();
 uint64_t SdlInputRepeatWait();
 // Forgets waiting keys and held directions.
 void SdlInputDropKeys();
+// While a recording is watched (on): every key gives the code it gives with
+// no binding in force, a controller the watcher's fixed codes (the d-pad and
+// the left stick as the cursor keys, A Space, B ".", the shoulders Home and
+// End, Back Esc); the platform's own actions keep their bindings. Either
+// way the keys waiting are dropped.
+void SdlInputWatcherKeys(bool on);
 
 // Repeat of a held controller direction, as the keyboard's own repeat does
 // for held keys: after RepeatDelay, every RepeatInterval (milliseconds).

@@ -321,6 +321,9 @@ PortScreen* PlatformPortScreen() {
 }
 
 void PlatformWatching(const char* name) {
+  // The watcher's keys are the port's own, never the game's bindings, and
+  // none of them is left over for what follows.
+  SdlInputWatcherKeys(name != nullptr);
   SDL_Window* window = SdlVideoWindow();
   if (window == nullptr) return;
   const std::string title =

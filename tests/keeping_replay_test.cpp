@@ -13,6 +13,7 @@
 #include "keeping/recording.h"
 #include "keeping/replay.h"
 #include "keeping/watch_clock.h"
+#include "keeping/watch_keys.h"
 #include "port/options.h"
 #include "render/render.h"
 #include "tests/game_fixtures.h"
@@ -334,6 +335,42 @@ TEST(PlaybackTest, TheWatchersKeysChangeThePaceNeverTheGame) {
     EXPECT_EQ(LastPlayback.Ticks, RecordingTicks(r));
   }
   ResetAllState();
+}
+
+// The watcher's controls by the codes the keys give unbound; a key that
+// steers nothing is none, whatever the game would make of it.
+TEST(PlaybackTest, TheWatchersControlsByTheirKeys) {
+  const struct {
+    KeyEntry Key;
+    WatchControl Control;
+  } cases[] = {
+      {KeyEntry::Scan(ScanCode::Up), WatchControl::Faster},
+      {KeyEntry::Char('+'), WatchControl::Faster},
+      {KeyEntry::Scan(ScanCode::Down), WatchControl::Slower},
+      {KeyEntry::Char('-'), WatchControl::Slower},
+      {KeyEntry::Char('1'), WatchControl::NormalSpeed},
+      {KeyEntry::Char(' '), WatchControl::Pause},
+      {KeyEntry::Char('p'), WatchControl::Pause},
+      {KeyEntry::Char('P'), WatchControl::Pause},
+      {KeyEntry::Char('.'), WatchControl::Step},
+      {KeyEntry::Char('s'), WatchControl::Step},
+      {KeyEntry::Char('S'), WatchControl::Step},
+      {KeyEntry::Scan(ScanCode::Right), WatchControl::SkipOn},
+      {KeyEntry::Scan(ScanCode::Left), WatchControl::SkipBack},
+      {KeyEntry::Scan(ScanCode::End), WatchControl::ToEnd},
+      {KeyEntry::Scan(ScanCode::Home), WatchControl::ToStart},
+      {KeyEntry::Char(CharCode::Escape), WatchControl::Stop},
+      // The same numbers in the other table, and the game's other keys.
+      {KeyEntry::Char(ScanCode::Up), WatchControl::None},
+      {KeyEntry::Scan('1'), WatchControl::None},
+      {KeyEntry::Char('w'), WatchControl::None},
+      {KeyEntry::Char(CharCode::Enter), WatchControl::None},
+      {KeyEntry::Scan(ScanCode::F1), WatchControl::None},
+      {KeyEntry::Char(';'), WatchControl::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WatchControlOf(c.Key), c.Control)
+        << (c.Key.Extended ? "scan code " : "character ") << int(c.Key.Code);
 }
 
 // ---------------------------------------------------------------- the watch clock

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "keeping/watch_keys.h"
 #include "platform/cp437.h"
 #include "platform/key_buffer.h"
+#include "platform/platform.h"
 #include "sdl/sdl_bindings.h"
 #include "sdl/sdl_input.h"
 
@@ -484,6 +486,104 @@ TEST(SdlKeyMapping, ReboundKeysGiveTheActionsCodesAndTheOldOnesNothing) {
     BoundFor bound(lines);
     EXPECT_EQ(Codes(c.Events), c.Codes) << c.Lines;
   }
+}
+
+// While a recording is watched the keys are the watcher's own: with turn
+// bound to W, Up still speeds the playback up and W gives no turn; the
+// game's other bindings are left out as well, the platform's own kept.
+struct WatcherKeysFor {
+  WatcherKeysFor() { SdlInputWatcherKeys(true); }
+  ~WatcherKeysFor() { SdlInputWatcherKeys(false); }
+};
+
+std::vector<WatchControl> Controls(const std::vector<SDL_Event>& events) {
+  StickState stick;
+  std::vector<WatchControl> controls;
+  for (const SDL_Event& e : events) {
+    InputAction a = MapSdlEvent(e, stick);
+    for (int i = 0; i < a.Count; ++i) controls.push_back(WatchControlOf(a.Keys[i]));
+  }
+  return controls;
+}
+
+TEST(SdlKeyMapping, WhileWatchingTheKeysAreTheWatchersWhateverTheBindings) {
+  using W = std::vector<WatchControl>;
+  const SDL_Scancode kW = SDL_SCANCODE_W;
+  struct Case {
+    std::vector<BindingLine> Lines;
+    std::vector<SDL_Event> Events;
+    W Controls;
+  };
+  const Case cases[] = {
+      {{{"key_turn", "W", 1}}, {KeyDown(SDL_SCANCODE_UP, SDLK_UP)}, W{WatchControl::Faster}},
+      {{{"key_turn", "W", 1}}, {KeyDown(kW, SDLK_w), Text("w")}, W{WatchControl::None}},
+      {{{"key_turn", "\"w\"", 1}}, {KeyDown(kW, SDLK_w), Text("w")}, W{WatchControl::None}},
+      {{{"key_turn", "W", 1}},
+       {KeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8), KeyDown(SDL_SCANCODE_KP_2, SDLK_KP_2)},
+       W{WatchControl::Faster, WatchControl::Slower}},
+      // A key bound for the game keeps its watcher's meaning.
+      {{{"key_down", "S", 1}}, {KeyDown(SDL_SCANCODE_S, SDLK_s), Text("s")}, W{WatchControl::Step}},
+      {{{"key_left", "Right", 1}},
+       {KeyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT), KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT)},
+       W{WatchControl::SkipOn, WatchControl::SkipBack}},
+      {{{"key_end", "Q", 1}},
+       {KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), KeyDown(SDL_SCANCODE_Q, SDLK_q), Text("q")},
+       W{WatchControl::Stop, WatchControl::None}},
+      {{{"key_speed", "\"+\"", 1}},
+       {KeyDown(SDL_SCANCODE_EQUALS, SDLK_PLUS, KMOD_LSHIFT), Text("+")},
+       W{WatchControl::Faster}},
+      {{{"key_start", "Space", 1}},
+       {KeyDown(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" ")},
+       W{WatchControl::Pause}},
+      {{},
+       {KeyDown(SDL_SCANCODE_END, SDLK_END), KeyDown(SDL_SCANCODE_HOME, SDLK_HOME)},
+       W{WatchControl::ToEnd, WatchControl::ToStart}},
+      // The platform's own keys stay the platform's: keypad plus is the volume.
+      {{}, {KeyDown(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS), Text("+")}, W{}},
+      {{{"key_pause", "P", 1}}, {KeyDown(SDL_SCANCODE_P, SDLK_p), Text("p")}, W{}},
+      // A controller: the d-pad and the left stick as the cursor keys, A
+      // pauses, B one turn, the shoulders to the start and the end, Back stops.
+      {{{"pad_turn", "DPadDown", 1}},
+       {Button(SDL_CONTROLLER_BUTTON_DPAD_UP), Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
+       W{WatchControl::Faster, WatchControl::Slower}},
+      {{},
+       {Axis(SDL_CONTROLLER_AXIS_LEFTX, 20000), Axis(SDL_CONTROLLER_AXIS_LEFTX, 0),
+        Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000)},
+       W{WatchControl::SkipOn, WatchControl::SkipBack}},
+      {{},
+       {Button(SDL_CONTROLLER_BUTTON_A), Button(SDL_CONTROLLER_BUTTON_B),
+        Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER),
+        Button(SDL_CONTROLLER_BUTTON_BACK), Button(SDL_CONTROLLER_BUTTON_START)},
+       W{WatchControl::Pause, WatchControl::Step, WatchControl::ToStart, WatchControl::ToEnd,
+         WatchControl::Stop}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    BoundFor bound(cases[i].Lines);
+    WatcherKeysFor watching;
+    EXPECT_EQ(Controls(cases[i].Events), cases[i].Controls) << "case " << i;
+  }
+  // Out of the playback the bindings are in force again.
+  BoundFor bound({{"key_turn", "W", 1}});
+  EXPECT_EQ(Codes(KeyDown(SDL_SCANCODE_UP, SDLK_UP)), V{});
+  EXPECT_EQ(Codes({KeyDown(kW, SDLK_w), Text("w")}), (V{0, 72}));
+}
+
+// The watcher's keys wait only for the watcher: ending the watch drops
+// them, so none reaches the game that follows.
+TEST(SdlKeyMapping, TheWatchersKeysAreDroppedWhenTheWatchEnds) {
+  BoundFor bound({{"key_turn", "W", 1}});
+  SdlInputWatcherKeys(true);
+  for (const SDL_Event& e :
+       {KeyDown(SDL_SCANCODE_UP, SDLK_UP), KeyDown(SDL_SCANCODE_W, SDLK_w), Text("w")})
+    SdlInputEvent(e, true);
+  ASSERT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 0);
+  EXPECT_EQ(ReadKeyCode(), ScanCode::Up);
+  EXPECT_EQ(ReadKeyCode(), 'w');
+  SdlInputEvent(KeyDown(SDL_SCANCODE_W, SDLK_w), true);
+  SdlInputEvent(Text("w"), true);
+  SdlInputWatcherKeys(false);
+  EXPECT_FALSE(KeyWaiting());
 }
 
 TEST(SdlKeyMapping, BoundControllerInputsRepeatAndTheScreenshotKeyIsThePlatforms) {

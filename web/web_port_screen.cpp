@@ -11,6 +11,9 @@
 PortScreen* PlatformPortScreen() { return nullptr; }
 
 void PlatformWatching(const char* name) {
+  // The page's keys are already the keyboard's own, never through bindings;
+  // none of the watcher's is left over for what follows.
+  WebDropKeys();
   EM_ASM({ document.title = $0 ? 'Morvelin: watching ' + UTF8ToString($0) : 'Morvelin'; }, name);
 }
 

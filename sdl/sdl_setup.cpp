@@ -224,7 +224,10 @@ struct SdlPortScreen final : PortScreen {
     return PortableRun() ? data : ::ScreenshotFolder(data);
   }
 };
-SdlPortScreen portScreen;
+// Never destroyed: the program may end from anywhere (a window that cannot
+// be opened ends it at once), and no destructor of an object with virtual
+// functions should run while it does.
+SdlPortScreen& portScreen = *new SdlPortScreen;
 
 }  // namespace
 

@@ -3,10 +3,11 @@
 # left" to J with the keys a player types: the settings file then holds that
 # one line, and in the game J moves the falling piece left while the cursor
 # key no longer does. The closing screen stays through keys pressed in its
-# first second. morvelin --games lists a best game (a recording with rows
-# made by the replay tool); Enter watches it, Up three times makes it 8x, and
-# it plays to its end well within its length, the window marked while
-# watching, with the recording's figures on the closing screen.
+# first second and a key held down from the game. morvelin --games lists a
+# best game (a recording with rows made by the replay tool); Enter watches
+# it, and with turn bound to W Up three times still makes it 8x while W
+# steers nothing; it plays to its end well within its length, the window
+# marked while watching, with the recording's figures on the closing screen.
 source "$(dirname "$0")/common.bash" "$1" "$2"
 
 start_xvfb
@@ -87,6 +88,26 @@ end_text_screen
 wait_for_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the game"
 
+# Esc held down from the game on, the server repeating it, well past the
+# first second, and then let go: a held key is no new press.
+rm -f "$WORK/frames.log"
+start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
+wait_for_window
+wait_until 20 "the title screen was not shown" frames_beyond 0
+title=$(frames)
+press_keys Return
+wait_until 20 "the game did not start" frames_beyond "$(( title + 5 ))"
+xdotool keydown Escape
+wait_until 30 "no closing screen on standard output" grep -q '^You scored ' "$WORK/stdout"
+sleep 2
+game_running || fail "a key held from the game closed the closing screen"
+xdotool keyup Escape
+sleep 0.3
+game_running || fail "letting go of a key held from the game closed the closing screen"
+end_text_screen
+wait_for_exit 10
+[ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the game ended by a held key"
+
 # ---------------------------------------------------------------- the theatre
 
 games="$WORK/data/morvelin/games"
@@ -113,6 +134,8 @@ seconds=$(( ticks * 1000 / 70086 ))
 
 # The table is made again from the recordings: the one with rows is the best.
 rm -f "$WORK/data/morvelin/best.txt"
+# The watcher's keys are the port's own, whatever the game's bindings.
+echo "key_turn = W" >> "$settings"
 GAME_ARGS=(--games)
 rm -f "$WORK/frames.log"
 start_game "MORVELIN_FRAME_LOG=$WORK/frames.log"
@@ -120,7 +143,7 @@ wait_for_window
 begun=$(date +%s%N)
 press_keys Return
 wait_until 20 "the watched game shows no frames" frames_beyond 2
-press_keys Up Up Up
+press_keys w Up w Up w Up w
 name=$(xdotool getwindowname "$WINDOW")
 [ "$name" = "Morvelin - watching 2026-12-24_120000_2-rows.txt" ] ||
   fail "the window is not marked while watching: '$name'"
@@ -134,4 +157,4 @@ end_text_screen
 wait_for_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after watching (4: the figures differ)"
 
-echo "PASS: setup binds a key that moves the piece and saves only it; the closing screen keeps its first second; a best game watched at 8x ends with its figures"
+echo "PASS: setup binds a key that moves the piece and saves only it; the closing screen keeps its first second and a held key; a best game watched at 8x with turn on W ends with its figures"

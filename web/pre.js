@@ -5,6 +5,8 @@
 //   ?playback=best:1   watch the best game (any place 1 to 10)
 //   ?volume=50         the music's volume for this visit
 //   ?norecord          keep no recording of this visit's games
+//   ?setup             setup (the page's Setup button)
+//   ?games             the list of kept games
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function() {
@@ -13,6 +15,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   if (query.has('playback')) args.push('--playback', query.get('playback'));
   if (query.has('volume')) args.push('--volume', query.get('volume'));
   if (query.has('norecord')) args.push('--no-record');
+  if (query.has('setup')) args.push('--setup');
+  if (query.has('games')) args.push('--games');
   Module['arguments'] = args;
 })();
 

@@ -10,11 +10,44 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key_buffer.h"
 
+struct PortInput;
+
 // ---------------------------------------------------------------- keys (web_keys.cpp)
+
+// ---------------------------------------------------------------- bindings (web_bindings.cpp)
+
+// The game's actions that keys can be bound to (key_left .. key_start).
+constexpr int WebBindActionCount = 8;
+struct WebBinding {
+  std::vector<std::string> Codes;   // the DOM's codes of the keys bound
+  std::vector<uint8_t> Characters;  // typed characters (code page 437, letters lower case)
+  std::string Text;                 // the settings value as read
+};
+struct WebBindings {
+  WebBinding Action[WebBindActionCount];
+};
+// Today's keys; and the bindings in force, read from the settings.
+WebBindings DefaultWebBindings();
+extern WebBindings ActiveWebBindings;
+// A settings value ("Left, KP4, \";\"", "none"); false when it names a key
+// the page does not know.
+bool ParseWebBinding(std::string_view value, WebBinding& out);
+// The setting of an action ("key_left" for 0).
+const char* WebBindingSetting(int action);
+// The settings name of the key at the DOM's `code` ("Left", "A", "KP4"),
+// empty for none.
+std::string_view WebKeyName(std::string_view code);
+// The code a key-down gives under `b`: a bound key's action code, else
+// `natural` (when given) unless that is an action's own code. False: no key
+// for the game.
+bool BoundWebKey(const WebBindings& b, std::string_view key, std::string_view code,
+                 KeyEntry natural, bool naturalGiven, KeyEntry& out);
 
 // What one key-down means. Pure: from the DOM event's `key` and `code`
 // strings and its modifiers.
@@ -33,8 +66,10 @@ struct WebKeyAction {
   // combinations): its default action is not prevented.
   bool Browser = false;
 };
+// With `bindings`, the game's keys go through them (BoundWebKey); without,
+// each key gives its own code, as a watcher's keys do.
 WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, bool alt, bool meta,
-                       bool repeat);
+                       bool repeat, const WebBindings* bindings = nullptr);
 
 // A controller with the browser's standard mapping, as the desktop's
 // default bindings take one: A and B turn (as cursor up), the d-pad and the
@@ -77,6 +112,14 @@ uint64_t WebPresses();
 // Forgets waiting keys.
 void WebDropKeys();
 bool WebPaused();
+// A port page (setup, the kept games) is up: the player's keys, buttons and
+// mouse are its input, never the game's; the waiting ones are dropped.
+void WebPortReading(bool on);
+// The next input for the port page, false when none is waiting.
+bool WebTakePortInput(PortInput& out);
+// A recorded game is watched: keys give their own codes, whatever the
+// bindings (the waiting ones are dropped).
+void WebSetWatching(bool on);
 // The game stopped (the timer ended): a pause cannot outlive it.
 void WebEndPause();
 

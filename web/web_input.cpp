@@ -9,12 +9,15 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/key_buffer.h"
 #include "platform/pause.h"
 #include "platform/platform.h"
+#include "platform/port_screen.h"
+#include "platform/scan_codes.h"
 #include "platform/text_screen.h"
 #include "port/settings.h"
 #include "port/startup.h"
@@ -47,8 +50,65 @@ struct InputState {
   double NoticeUntil = 0;
   std::string Shown;  // the overlay's text now, empty for none
   double SettingsPendingSince = 0;
+  // A recorded game is watched: keys give their own codes, not the bindings'.
+  bool Watching = false;
+  // A port page is up: keys, buttons and the mouse are its input.
+  bool PortReading = false;
+  std::deque<PortInput> PortInputs;
 };
 InputState input;
+
+void QueuePort(PortInput in) {
+  if (input.PortInputs.size() < 64) input.PortInputs.push_back(std::move(in));
+}
+
+void PortPadStep(const WebPadStep& step);
+
+PortKey NavigationOf(std::string_view key) {
+  static constexpr struct {
+    std::string_view Key;
+    PortKey Port;
+  } kKeys[] = {
+      {"ArrowUp", PortKey::Up},          {"ArrowDown", PortKey::Down},
+      {"ArrowLeft", PortKey::Left},      {"ArrowRight", PortKey::Right},
+      {"PageUp", PortKey::PageUp},       {"PageDown", PortKey::PageDown},
+      {"Home", PortKey::Home},           {"End", PortKey::End},
+      {"Enter", PortKey::Enter},         {"Escape", PortKey::Escape},
+      {"Backspace", PortKey::Backspace}, {"Tab", PortKey::Tab},
+  };
+  for (const auto& k : kKeys)
+    if (k.Key == key) return k.Port;
+  return PortKey::None;
+}
+
+// A key on a port page: its navigating meaning, and (not for a repeat) its
+// settings name, for binding it.
+void PortKeyDown(const EmscriptenKeyboardEvent& event) {
+  PortInput in;
+  in.What = PortInput::Kind::Key;
+  in.Key = NavigationOf(event.key);
+  if (!event.repeat) in.Name = std::string(WebKeyName(event.code));
+  const std::string_view key = event.key;
+  if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z')))
+    in.Character = static_cast<uint8_t>(key[0] | 0x20);
+  if (event.repeat && in.Key == PortKey::None) return;
+  QueuePort(in);
+}
+
+// The text cell under a point of the canvas, which shows the page whole.
+void PortMouse(const EmscriptenMouseEvent& event, PortInput::Kind what) {
+  double width = 0, height = 0;
+  if (emscripten_get_element_css_size("#screen", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS ||
+      width <= 0 || height <= 0)
+    return;
+  PortInput in;
+  in.What = what;
+  if (event.targetX >= 0 && event.targetY >= 0 && event.targetX < width && event.targetY < height) {
+    in.Column = static_cast<int>(event.targetX * TextColumns / width);
+    in.Row = static_cast<int>(event.targetY * TextRows / height);
+  }
+  QueuePort(in);
+}
 
 void ApplyPause(PauseChange change) {
   if (change == PauseChange::None) return;
@@ -112,11 +172,28 @@ void Act(const WebKeyAction& a) {
 }
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-  const WebKeyAction a = MapWebKey(event->key, event->code, event->ctrlKey, event->altKey,
-                                   event->metaKey, event->repeat);
+  const WebKeyAction a =
+      MapWebKey(event->key, event->code, event->ctrlKey, event->altKey, event->metaKey,
+                event->repeat, input.Watching ? nullptr : &ActiveWebBindings);
   if (a.Browser) return EM_FALSE;
+  // Alt+Enter stays the page's own on a port page too.
+  if (input.PortReading && !a.ToggleFullscreen) {
+    if (a.Press) WebAudioUnlock();
+    PortKeyDown(*event);
+    return EM_TRUE;
+  }
   Act(a);
   return EM_TRUE;
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*) {
+  if (input.PortReading) PortMouse(*event, PortInput::Kind::MouseMove);
+  return EM_FALSE;
+}
+
+EM_BOOL OnClick(int, const EmscriptenMouseEvent* event, void*) {
+  if (input.PortReading) PortMouse(*event, PortInput::Kind::MouseClick);
+  return EM_FALSE;
 }
 
 // Controllers are read once a frame (the browser sends no events for their
@@ -149,6 +226,10 @@ void PollPads() {
     }
     const WebPadStep step = StepWebPad(pads.Last[i], now);
     pads.Last[i] = now;
+    if (input.PortReading) {
+      PortPadStep(step);
+      continue;
+    }
     for (int a = 0; a < step.Count; ++a) Act(step.Actions[a]);
     if (step.Held != 0) held = step.Held;
   }
@@ -159,6 +240,23 @@ void PollPads() {
   } else if (held != 0 && time >= pads.NextRepeat) {
     pads.NextRepeat = time + kRepeatIntervalMs;
     if (!input.Pause.Paused) input.Keys.Push(KeyEntry::Scan(held));
+  }
+}
+
+// A controller on a port page: its keys' navigating meanings.
+void PortPadStep(const WebPadStep& step) {
+  for (int a = 0; a < step.Count; ++a) {
+    const WebKeyAction& action = step.Actions[a];
+    if (!action.HasKey) continue;
+    PortInput in;
+    in.What = PortInput::Kind::PadButton;
+    if (action.Key == KeyEntry::Scan(ScanCode::Up)) in.Key = PortKey::Up;
+    if (action.Key == KeyEntry::Scan(ScanCode::Down)) in.Key = PortKey::Down;
+    if (action.Key == KeyEntry::Scan(ScanCode::Left)) in.Key = PortKey::Left;
+    if (action.Key == KeyEntry::Scan(ScanCode::Right)) in.Key = PortKey::Right;
+    if (action.Key == KeyEntry::Char(CharCode::Enter)) in.Key = PortKey::Enter;
+    if (action.Key == KeyEntry::Char(CharCode::Escape)) in.Key = PortKey::Escape;
+    QueuePort(in);
   }
 }
 
@@ -209,6 +307,26 @@ void WebStartInput() {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnBlur);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  emscripten_set_mousemove_callback("#screen", nullptr, EM_FALSE, OnMouseMove);
+  emscripten_set_click_callback("#screen", nullptr, EM_FALSE, OnClick);
+}
+
+void WebPortReading(bool on) {
+  input.PortReading = on;
+  input.PortInputs.clear();
+  input.Keys.Clear();
+}
+
+bool WebTakePortInput(PortInput& out) {
+  if (input.PortInputs.empty()) return false;
+  out = std::move(input.PortInputs.front());
+  input.PortInputs.pop_front();
+  return true;
+}
+
+void WebSetWatching(bool on) {
+  input.Watching = on;
+  input.Keys.Clear();
 }
 
 void WebWaitFrame() {

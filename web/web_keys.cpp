@@ -50,10 +50,30 @@ bool IsModifier(std::string_view key) {
          key == "OS" || key == "CapsLock" || key == "NumLock" || key == "ScrollLock" || key == "Fn";
 }
 
+// The code a key gives with no binding in force: named keys through the
+// table, a typed character (then `key` is that one character; a name such
+// as "Dead" or "Unidentified" is longer) through code page 437.
+bool NaturalCode(std::string_view key, KeyEntry& out) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (key == named.Name) {
+      out = named.Code;
+      return true;
+    }
+  }
+  size_t position = 0;
+  const std::string text(key);
+  const char32_t c = NextUtf8Character(text.c_str(), text.size() + 1, position);
+  if (c == 0 || position != text.size()) return false;
+  const int cp437 = UnicodeToCp437(c);
+  if (cp437 < 0) return false;
+  out = KeyEntry::Char(static_cast<uint8_t>(cp437));
+  return true;
+}
+
 }  // namespace
 
 WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, bool alt, bool meta,
-                       bool repeat) {
+                       bool repeat, const WebBindings* bindings) {
   WebKeyAction a;
   if (IsModifier(key)) return a;
   for (std::string_view browser : kBrowserKeys) {
@@ -89,23 +109,14 @@ WebKeyAction MapWebKey(std::string_view key, std::string_view code, bool ctrl, b
     return a;
   }
   if (!repeat) a.Press = true;
-  for (const NamedKey& named : kNamedKeys) {
-    if (key == named.Name) {
-      a.HasKey = true;
-      a.Key = named.Code;
-      return a;
-    }
+  KeyEntry natural;
+  const bool given = NaturalCode(key, natural);
+  if (bindings != nullptr) {
+    a.HasKey = BoundWebKey(*bindings, key, code, natural, given, a.Key);
+    return a;
   }
-  // A typed character: `key` is then that one character (a name such as
-  // "Dead" or "Unidentified" is longer than one character).
-  size_t position = 0;
-  const std::string text(key);
-  const char32_t c = NextUtf8Character(text.c_str(), text.size() + 1, position);
-  if (c == 0 || position != text.size()) return a;
-  const int cp437 = UnicodeToCp437(c);
-  if (cp437 < 0) return a;
-  a.HasKey = true;
-  a.Key = KeyEntry::Char(static_cast<uint8_t>(cp437));
+  a.HasKey = given;
+  a.Key = natural;
   return a;
 }
 

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         RunTimeError(RunTimeHeapOverflow, "out of memory");
       }
     } catch (const WebRestart&) {
-      // A playback asked for by the address plays once; the next run is a
+      // A playback, setup or the list of kept games asked for by the address
+      // comes once; the next run is a
       // game of the player's own, and so is a reload (the address loses its
       // options).
       CommandLine.Playback.clear();
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
         if (window.location.search) window.history.replaceState(null, "", window.location.pathname);
       });
       CommandLine.Best = false;
+      CommandLine.Setup = false;
+      CommandLine.Games = false;
       ResetProgramState();
       ResetTextScreen();
       WebNewRun();

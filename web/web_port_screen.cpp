@@ -1,19 +1,78 @@
-// The port's own screens in the browser. Setup and the list of kept games
-// are pages of the desktop's window; the page has its own table of best
-// games with links to watch and download them, so here the closing screen
-// simply waits for a key, a watched game is marked in the page's title and
-// its status line is the line under the picture.
+// The port's own screens in the browser: setup and the list of kept games
+// are pages of the emulated text mode drawn in the canvas, as the closing
+// screen is, with the player's keys, controller and mouse as their input
+// (none of it reaches a game). The page opens setup from its button beside
+// the canvas; a watched game is marked in the page's title and its status
+// line is the line under the picture.
 #include <emscripten.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
 #include "platform/port_screen.h"
+#include "port/folders.h"
 #include "web/web.h"
 
-PortScreen* PlatformPortScreen() { return nullptr; }
+namespace {
+
+struct WebPortScreen final : PortScreen {
+  std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
+  uint32_t Colours[256] = {};
+  bool Reading = false;
+  std::string Text;  // the page shown, as TextPageText gives it; empty when none
+
+  void Show(const TextPage& page) override {
+    Text = TextPageText(page);
+    if (!WebGraphicsOpen()) PlatformGraphicsMode();
+    if (!Reading) {
+      Reading = true;
+      WebPortReading(true);
+    }
+    TextScreenColours(Colours);
+    RenderTextPage(page, Pixels.data(), false);
+    WebSetOverlay(nullptr, 0, 0);
+    WebShowImage(Pixels.data(), TextScreenWidth, TextScreenHeight, Colours);
+  }
+  PortInput NextInput(int waitMs) override {
+    if (!Reading) {
+      Reading = true;
+      WebPortReading(true);
+    }
+    const double until = emscripten_get_now() + (waitMs < 0 ? 0 : waitMs);
+    for (;;) {
+      PortInput in;
+      if (WebTakePortInput(in)) return in;
+      if (emscripten_get_now() >= until) return PortInput{};
+      WebWaitFrame();
+    }
+  }
+  // The browser names its controllers only once a button was pressed; the
+  // page has one display, the browser's window.
+  std::vector<std::string> Pads() override { return {}; }
+  std::vector<std::string> Displays() override { return {"the browser's window"}; }
+  std::string ScreenshotFolder() override { return DataFolder(); }
+  void Leave() override {
+    Reading = false;
+    Text.clear();
+    WebPortReading(false);
+    WebSyncFiles();
+  }
+};
+WebPortScreen portScreen;
+
+}  // namespace
+
+PortScreen* PlatformPortScreen() { return &portScreen; }
+
+// The port page in the canvas as text (its characters, then its colours),
+// for the page's tests; empty while none shows.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPortPage() { return portScreen.Text.c_str(); }
 
 void PlatformWatching(const char* name) {
-  // The page's keys are already the keyboard's own, never through bindings;
-  // none of the watcher's is left over for what follows.
-  WebDropKeys();
+  // The watcher's keys are the keyboard's own, never through the bindings;
+  // none of them is left over for what follows.
+  WebSetWatching(name != nullptr);
   EM_ASM({ document.title = $0 ? 'Morvelin: watching ' + UTF8ToString($0) : 'Morvelin'; }, name);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -51,7 +52,45 @@ std::string PlatformLibraryVersions() {
          ", libxmp " + KitLibraryVersion();
 }
 
-void PlatformAddSettings() {}
+// ---------------------------------------------------------------- settings
+
+// The key_* settings of the game's actions (web_bindings.cpp).
+
+namespace {
+
+template <int Index>
+bool ReadWebBinding(std::string_view value) {
+  return ParseWebBinding(value, ActiveWebBindings.Action[Index]);
+}
+
+template <int Index>
+std::string WriteWebBinding() {
+  return ActiveWebBindings.Action[Index].Text;
+}
+
+template <int Index>
+SettingRow WebBindingRow() {
+  return {WebBindingSetting(Index),
+          Index == 0 ? "the keys of each action, by name (the key's place, whatever the layout: A, "
+                       "Left, KP4, F1, Space, ...) or as a character in quotes (\";\", \"a\"); "
+                       "none for no key"
+                     : nullptr,
+          ReadWebBinding<Index>, WriteWebBinding<Index>};
+}
+
+template <int... I>
+std::vector<SettingRow> WebBindingRows(std::integer_sequence<int, I...>) {
+  return {WebBindingRow<I>()...};
+}
+
+}  // namespace
+
+void PlatformAddSettings() {
+  const std::vector<SettingRow> rows =
+      WebBindingRows(std::make_integer_sequence<int, WebBindActionCount>());
+  AddSettingKeys(rows);
+}
+
 void PlatformSettingsRead() {}
 
 void PlatformExit(int code) {
@@ -66,9 +105,11 @@ void PlatformExit(int code) {
       for (const std::string& line : errorLines) WebTextScreenLine(line.c_str());
   }
   errorLines.clear();
-  // The closing screen (or, after an error, its lines on the console) stays
-  // until a key; then the run starts again from the title screen.
-  WebTextScreenWait();
+  // The closing screen (or, after an error, its lines) stays until a key;
+  // then the run starts again from the title screen. A run that ends well
+  // with nothing to read (setup left, the list of kept games left) goes
+  // straight on.
+  if (code != 0 || WebTextScreenShowing()) WebTextScreenWait();
   throw WebRestart{code};
 }
 

@@ -22,6 +22,7 @@ chromedriver's WebDriver API, with the site served from 127.0.0.1:
 Exits 77 (skipped) when Chromium or chromedriver is not installed."""
 
 import base64
+import json
 import functools
 import http.server
 import os
@@ -386,6 +387,74 @@ def run_checks(browser, url, tools, data, work, downloads):
     check("You scored " + scored in lines and not any("did not play out" in l for l in lines),
           "a desktop recording watched in the page plays out as recorded (%s)"
           % [l for l in lines if "scored" in l or "morvelin:" in l])
+
+    # 8. Setup from the button beside the canvas: the key for Move left
+    # bound to A, kept, moves the piece in the next game, and a reload keeps
+    # it in the settings file.
+    def page_text():
+        return browser.run("return Module.UTF8ToString(Module._WebPortPage());")
+
+    def wait_page(words, what):
+        return browser.wait_for("return Module.UTF8ToString(Module._WebPortPage()).includes(%s)"
+                                % json.dumps(words), what=what)
+
+    browser.open(url)
+    browser.wait_for("return window.Module && Module.mvFirstFrame > 0", what="the page again")
+    browser.run("document.getElementById('setup').click();")
+    browser.wait_for("return window.location.search === '?setup'", what="the address of setup")
+    check(bool(wait_page("Keys", "setup's first page")), "the Setup button opens setup's pages")
+    browser.keys("Enter")
+    wait_page("Move left", "the page of keys")
+    browser.keys("Enter")
+    wait_page("press the key for", "the question for a key")
+    browser.keys("a")
+    browser.wait_for("return !Module.UTF8ToString(Module._WebPortPage()).includes("
+                     "'press the key for')", what="the key to be taken")
+    bound = [line for line in page_text().split("\n") if "Move left" in line]
+    check(bool(bound) and " A" in bound[0], "the key pressed is Move left's (%s)" % bound)
+    browser.keys("Escape")
+    browser.keys("Escape")
+    wait_page("Keep the changes?", "the question whether to keep the changes")
+    syncs = browser.run("return Module.mvSyncs || 0;")
+    browser.keys("y")
+    browser.wait_for("return Module.mvSyncs > %d" % syncs, what="the settings to be saved")
+    browser.wait_for("return Module.UTF8ToString(Module._WebPortPage()) === ''",
+                     what="setup to be left")
+    settings = browser.run("return new TextDecoder().decode("
+                           "Module.FS.readFile('/home/web_user/.config/morvelin/morvelin.cfg'));")
+    check(re.search(r"^key_left\s*=\s*A\b", settings, re.M) is not None,
+          "setup writes the binding to the settings file in the browser")
+
+    def left_moves_with(key):
+        browser.keys("Enter")
+        browser.wait_for("return Module.UTF8ToString(Module._WebGameFigures()) !== ''",
+                         what="a game to start")
+        before = figures(browser)
+        browser.keys(key)
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            now = figures(browser)
+            if now is not None and now.column == before.column - 1:
+                return True
+            time.sleep(0.02)
+        return False
+
+    check(left_moves_with("a"), "A, bound through setup, moves the piece left")
+    browser.open(url)
+    browser.wait_for("return window.Module && Module.mvFirstFrame > 0", what="the reloaded page")
+    check(left_moves_with("a"), "after a reload A still moves the piece left")
+    # Cursor left, whose place A took, gives nothing: with A pressed after
+    # it the piece is one column left, not two.
+    before = figures(browser)
+    tick = ticks(browser)[1]
+    browser.keys("Left", "a")
+    # Half a second of the game's own clock after the keys: both handled.
+    browser.wait_for("return Module._WebRetraceTicks() > %d" % (tick + 35),
+                     what="the keys to be handled")
+    now = figures(browser)
+    check(now is not None and now.column == before.column - 1,
+          "cursor left, no longer bound, leaves the piece where it is (%s to %s)"
+          % (before.column, now.column if now else None))
 
 
 if __name__ == "__main__":

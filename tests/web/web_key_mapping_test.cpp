@@ -91,6 +91,62 @@ std::string DescribeStep(const WebPadStep& step) {
   return d.empty() ? "nothing" : d;
 }
 
+TEST(WebKeyMapping, BindingsGiveTheirActionsCodes) {
+  // Today's keys, and A taking cursor left's place for Move left, "x" typed
+  // for Turn, Space for Start: a bound key gives its action's code, a key
+  // whose code is an action's gives nothing once the action moved.
+  WebBindings moved = DefaultWebBindings();
+  ASSERT_TRUE(ParseWebBinding("A, KP4", moved.Action[0]));
+  ASSERT_TRUE(ParseWebBinding("Up, \"x\"", moved.Action[2]));
+  ASSERT_TRUE(ParseWebBinding("Space", moved.Action[7]));
+  const WebBindings defaults = DefaultWebBindings();
+  const struct {
+    KeyCase Event;
+    const char* WithDefaults;
+    const char* WithMoved;
+  } cases[] = {
+      {{"ArrowLeft", "ArrowLeft"}, "scan 75 press", "press"},
+      {{"a", "KeyA"}, "char 97 press", "scan 75 press"},
+      {{"q", "KeyA"}, "char 113 press", "scan 75 press"},  // A's place on AZERTY
+      {{"ArrowLeft", "Numpad4"}, "scan 75 press", "scan 75 press"},
+      // With Num Lock on the keypad types digits, never its bindings.
+      {{"4", "Numpad4"}, "char 52 press", "char 52 press"},
+      {{"x", "KeyX"}, "char 120 press", "scan 72 press"},
+      {{"X", "KeyX"}, "char 88 press", "scan 72 press"},
+      {{";", "Semicolon"}, "scan 59 press", "scan 59 press"},
+      {{" ", "Space"}, "char 32 press", "char 13 press"},
+      {{"Enter", "Enter"}, "char 13 press", "press"},
+      {{"Escape", "Escape"}, "char 27 press", "char 27 press"},
+      {{"Pause", "Pause"}, "pause", "pause"},
+  };
+  for (const auto& c : cases) {
+    const KeyCase& e = c.Event;
+    EXPECT_EQ(Describe(MapWebKey(e.Key, e.Code, false, false, false, false, &defaults)),
+              c.WithDefaults)
+        << e.Key << " " << e.Code;
+    EXPECT_EQ(Describe(MapWebKey(e.Key, e.Code, false, false, false, false, &moved)), c.WithMoved)
+        << e.Key << " " << e.Code;
+  }
+}
+
+TEST(WebKeyMapping, BindingValuesAndKeyNames) {
+  const struct {
+    const char* Value;
+    bool Read;
+  } values[] = {{"Left, KP4", true},  {"none", true}, {"F1, \";\"", true}, {"\",\", Space", true},
+                {"NoSuchKey", false}, {"", false},    {"Left,", false},    {"q", true}};
+  for (const auto& v : values) {
+    WebBinding b;
+    EXPECT_EQ(ParseWebBinding(v.Value, b), v.Read) << v.Value;
+  }
+  EXPECT_EQ(WebKeyName("KeyA"), "A");
+  EXPECT_EQ(WebKeyName("Digit7"), "7");
+  EXPECT_EQ(WebKeyName("ArrowUp"), "Up");
+  EXPECT_EQ(WebKeyName("Numpad4"), "KP4");
+  EXPECT_EQ(WebKeyName("Enter"), "Return");
+  EXPECT_EQ(WebKeyName("Unidentified"), "");
+}
+
 TEST(WebPadMapping, ButtonsAndDirectionsGiveTheDesktopsDefaultBindings) {
   auto buttons = [](std::initializer_list<int> held) {
     WebPadState pad;

@@ -232,7 +232,12 @@ SdlPortScreen& portScreen = *new SdlPortScreen;
 }  // namespace
 
 bool SdlPortScreenEvent(const SDL_Event& event) {
+  // The press last made, for the closing screen's choice: a click or a
+  // controller button after a key is no key, so an S or a G typed before
+  // (in the game, or in the closing screen's first second) chooses nothing.
   if (event.type == SDL_KEYDOWN && !event.key.repeat) port.LastPressed = event.key.keysym.scancode;
+  if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONDOWN)
+    port.LastPressed = SDL_SCANCODE_UNKNOWN;
   if (!port.Reading) return false;
   switch (event.type) {
     case SDL_KEYDOWN: {

@@ -13,7 +13,8 @@
 // the event (while a port screen reads the player's input), so that no key
 // reaches the game's key buffer.
 bool SdlPortScreenEvent(const SDL_Event& event);
-// The key last pressed (not a repeat), for the closing screen's choice.
+// The key last pressed (not a repeat), for the closing screen's choice;
+// none once a mouse or controller button was pressed after it.
 SDL_Scancode SdlLastPressedKey();
 // The status line shown over the bottom of the picture; empty for none.
 const std::string& SdlStatusText();

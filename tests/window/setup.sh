@@ -79,12 +79,19 @@ diff=$(( start - after_left ))
 
 # ---------------------------------------------------------------- the closing screen's first second
 
-# Esc, and keys still coming as a player taps on while the well tops out.
+# Esc, and keys still coming as a player taps on while the well tops out,
+# S and G among them. Those choose nothing: a click after the first second
+# closes the screen, it opens neither setup nor the list.
 press_keys Escape
 wait_until 30 "no closing screen on standard output" grep -q '^You scored ' "$WORK/stdout"
-xdotool key --delay 100 Down Down Left Down
+xdotool key --delay 100 Down s Left g
 game_running || fail "keys in the closing screen's first second closed it"
-end_text_screen
+for _ in $(seq 20); do
+  game_running || break
+  sleep 0.3
+  xdotool mousemove --window "$WINDOW" 300 300 click 1 2>/dev/null || true
+done
+game_running && fail "clicks did not close the closing screen after S and G in its first second"
 wait_for_exit 10
 [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the game"
 

@@ -109,6 +109,9 @@ void WebWaitFrame();
 void WebYieldIfBusy();
 // Presses seen so far (what ends the closing screen).
 uint64_t WebPresses();
+// The settings name of the key last pressed ("S"), empty for a key without
+// one or a controller's button.
+const std::string& WebLastPressed();
 // Forgets waiting keys.
 void WebDropKeys();
 bool WebPaused();

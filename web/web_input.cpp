@@ -45,6 +45,7 @@ struct InputState {
   KeyBuffer Keys;
   PauseState Pause;
   uint64_t Presses = 0;
+  std::string LastPressed;  // the settings name of the last key pressed
   double LastYield = 0;
   std::string Notice;
   double NoticeUntil = 0;
@@ -176,6 +177,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
       MapWebKey(event->key, event->code, event->ctrlKey, event->altKey, event->metaKey,
                 event->repeat, input.Watching ? nullptr : &ActiveWebBindings);
   if (a.Browser) return EM_FALSE;
+  if (a.Press) input.LastPressed = std::string(WebKeyName(event->code));
   // Alt+Enter stays the page's own on a port page too.
   if (input.PortReading && !a.ToggleFullscreen) {
     if (a.Press) WebAudioUnlock();
@@ -355,6 +357,8 @@ void WebYieldIfBusy() {
 }
 
 uint64_t WebPresses() { return input.Presses; }
+
+const std::string& WebLastPressed() { return input.LastPressed; }
 
 void WebDropKeys() { input.Keys.Clear(); }
 

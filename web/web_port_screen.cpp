@@ -86,7 +86,15 @@ void PlatformStatusLine(const char* text) {
       text != nullptr ? text : "");
 }
 
+// The closing screen says which keys open setup and the kept games; with
+// no closing screen (turned off) any key closes.
 ClosingChoice PlatformClosingScreenWait() {
+  const bool shown = WebTextScreenShowing();
+  if (shown) PlatformTextScreenLine(ClosingChoiceLine);
+  const uint64_t presses = WebPresses();
   WebTextScreenWait();
+  if (!shown || WebPresses() == presses) return ClosingChoice::Close;
+  if (WebLastPressed() == ClosingSetupKey) return ClosingChoice::Setup;
+  if (WebLastPressed() == ClosingGamesKey) return ClosingChoice::Games;
   return ClosingChoice::Close;
 }

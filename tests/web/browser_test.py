@@ -455,6 +455,16 @@ def run_checks(browser, url, tools, data, work, downloads):
     check(now is not None and now.column == before.column - 1,
           "cursor left, no longer bound, leaves the piece where it is (%s to %s)"
           % (before.column, now.column if now else None))
+    # The closing screen names the key that opens setup; S opens it there.
+    browser.keys("Escape")
+    browser.wait_for("return Module.mvLines.some(l => l.startsWith('You scored '))",
+                     what="the closing screen")
+    browser.keys("s")
+    check(bool(wait_page("Keys", "setup from the closing screen")),
+          "S on the closing screen opens setup")
+    browser.keys("Escape")
+    browser.wait_for("return Module.UTF8ToString(Module._WebPortPage()) === ''",
+                     what="setup left unchanged")
 
 
 if __name__ == "__main__":

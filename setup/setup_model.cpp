@@ -161,9 +161,10 @@ SetupModel::SetupModel(SetupContext context) : context_(std::move(context)) {
       page.Entries.push_back(e);
     }
   }
-  pages_[SetupPages::Keys].Notes = {
-      "Print Screen is often taken by the window manager before the game",
-      "sees it: bind another key to Screenshot if no picture is saved."};
+  if (has("key_screenshot"))
+    pages_[SetupPages::Keys].Notes = {
+        "Print Screen is often taken by the window manager before the game",
+        "sees it: bind another key to Screenshot if no picture is saved."};
   if (context_.Pads.empty()) {
     pages_[SetupPages::Controller].Notes = {"No controller is connected."};
   } else {

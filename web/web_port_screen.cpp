@@ -5,13 +5,13 @@
 // the canvas; a watched game is marked in the page's title and its status
 // line is the line under the picture.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/port_screen.h"
-#include "port/folders.h"
 #include "web/web.h"
 
 namespace {
@@ -47,11 +47,21 @@ struct WebPortScreen final : PortScreen {
       WebWaitFrame();
     }
   }
-  // The browser names its controllers only once a button was pressed; the
-  // page has one display, the browser's window.
-  std::vector<std::string> Pads() override { return {}; }
+  // The controllers the browser shows the page (it names one only once a
+  // button of it was pressed); the page has one display, the browser's
+  // window, and takes no screenshots.
+  std::vector<std::string> Pads() override {
+    std::vector<std::string> pads;
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return pads;
+    for (int i = 0; i < emscripten_get_num_gamepads(); ++i) {
+      EmscriptenGamepadEvent g;
+      if (emscripten_get_gamepad_status(i, &g) == EMSCRIPTEN_RESULT_SUCCESS && g.connected)
+        pads.push_back(g.id);
+    }
+    return pads;
+  }
   std::vector<std::string> Displays() override { return {"the browser's window"}; }
-  std::string ScreenshotFolder() override { return DataFolder(); }
+  std::string ScreenshotFolder() override { return ""; }
   void Leave() override {
     Reading = false;
     Text.clear();

@@ -24,6 +24,9 @@ namespace {
 
 // The cursor's blink: on for 16 frames of the 70 Hz display, off for 16.
 constexpr double kBlinkMs = 16 * 1000.0 / 70;
+// Presses in the first second after the closing screen appears (a player
+// still tapping keys as the well tops out) do not close it.
+constexpr double kGraceMs = 1000;
 
 struct WebDisplayState {
   bool Open = false;
@@ -96,6 +99,7 @@ struct WebTextState {
   bool Waited = false;  // the closing screen was waited on this run
   bool CursorOn = true;
   double NextBlink = 0;
+  double ShownAt = 0;
   std::vector<uint8_t> Pixels = std::vector<uint8_t>(TextScreenWidth * TextScreenHeight);
   uint32_t Colours[256] = {};
 };
@@ -186,7 +190,8 @@ bool WebTextScreenBegin() {
   TextScreenColours(text.Colours);
   text.Showing = true;
   text.CursorOn = true;
-  text.NextBlink = emscripten_get_now() + kBlinkMs;
+  text.ShownAt = emscripten_get_now();
+  text.NextBlink = text.ShownAt + kBlinkMs;
   d.OverlayOn = false;
   ShowText();
   return true;
@@ -216,10 +221,14 @@ void WebTextScreenWait() {
   // ask for it.
   if (text.Waited) return;
   text.Waited = true;
-  const uint64_t presses = WebPresses();
-  while (WebPresses() == presses) {
+  uint64_t presses = WebPresses();
+  for (;;) {
     WebWaitFrame();
     const double now = emscripten_get_now();
+    if (WebPresses() != presses) {
+      if (!text.Showing || now >= text.ShownAt + kGraceMs) break;
+      presses = WebPresses();  // too early: not the player's answer yet
+    }
     if (text.Showing && now >= text.NextBlink) {
       text.CursorOn = !text.CursorOn;
       text.NextBlink = now + kBlinkMs;

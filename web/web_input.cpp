@@ -232,7 +232,12 @@ void PollPads() {
       PortPadStep(step);
       continue;
     }
-    for (int a = 0; a < step.Count; ++a) Act(step.Actions[a]);
+    for (int a = 0; a < step.Count; ++a) {
+      // A button is no key with a name: it chooses nothing on the closing
+      // screen, whatever key was typed before it.
+      if (step.Actions[a].Press) input.LastPressed.clear();
+      Act(step.Actions[a]);
+    }
     if (step.Held != 0) held = step.Held;
   }
   const double time = emscripten_get_now();

@@ -459,9 +459,15 @@ def run_checks(browser, url, tools, data, work, downloads):
     browser.keys("Escape")
     browser.wait_for("return Module.mvLines.some(l => l.startsWith('You scored '))",
                      what="the closing screen")
-    browser.keys("s")
-    check(bool(wait_page("Keys", "setup from the closing screen")),
-          "S on the closing screen opens setup")
+    # Its first second takes no key (a player still tapping as the well tops
+    # out): S pressed until setup shows.
+    opened_at = None
+    deadline = time.time() + 20
+    while time.time() < deadline and opened_at is None:
+        browser.keys("s")
+        if "Keys" in page_text():
+            opened_at = time.time()
+    check(opened_at is not None, "S on the closing screen opens setup")
     browser.keys("Escape")
     browser.wait_for("return Module.UTF8ToString(Module._WebPortPage()) === ''",
                      what="setup left unchanged")

@@ -14,6 +14,10 @@
 //   up by whole numbers with nearest sampling into an intermediate texture
 //   and from there smoothly onto its place (Chocolate Doom's "smooth pixel
 //   scaling"); a frame identical to the last is neither converted nor drawn.
+//   Of an image changed in part (a text screen's cursor, a new line) only
+//   that rectangle is converted, uploaded and upscaled again; the smooth
+//   pass onto the window is always whole, as the back buffer holds nothing
+//   defined after a present.
 #include <SDL.h>
 #include <time.h>
 
@@ -57,6 +61,7 @@ struct VideoState {
   Upscale UpscaledSize;
   int UpscaledForW = 0, UpscaledForH = 0;  // the picture size it was made for
   bool UpscaledCurrent = false;            // holds the Frame texture's picture
+  ScreenRect UpscaledBehind;               // the part of it behind Frame (W = 0: none)
   int MaxTextureWidth = 0;
   int MaxTextureHeight = 0;
   bool Targets = false;  // the renderer can draw into textures
@@ -112,6 +117,15 @@ VideoState v;
 RetraceNanos NowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
+}
+
+// The smallest rectangle holding both; a rectangle of W or H 0 is none.
+ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
+  if (a.W <= 0 || a.H <= 0) return b;
+  if (b.W <= 0 || b.H <= 0) return a;
+  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+  const int x1 = std::max(a.X + a.W, b.X + b.W), y1 = std::max(a.Y + a.H, b.Y + b.H);
+  return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 FitOptions Fit() { return FitOptions{v.Options.IntegerScaling, v.Options.AspectCorrection}; }
@@ -403,6 +417,62 @@ void UploadGpu() {
   v.UpscaledCurrent = false;
 }
 
+// Puts the `part` of the current picture (which the streaming texture holds
+// already but for that part) through its colour table into the texture:
+// only that rectangle is locked and goes to the driver, and the
+// intermediate texture is then behind by that rectangle. False when the
+// texture does not hold the rest of the picture.
+bool UploadGpuPart(const ScreenRect& part) {
+  const IndexedPicture picture = CurrentPicture();
+  if (!v.FrameCurrent || v.Frame == nullptr || v.FrameW != picture.Width ||
+      v.FrameH != picture.Height || part.X < 0 || part.Y < 0 || part.W <= 0 || part.H <= 0 ||
+      part.X + part.W > picture.Width || part.Y + part.H > picture.Height) {
+    return false;
+  }
+  const SDL_Rect rect{part.X, part.Y, part.W, part.H};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(v.Frame, &rect, &pixels, &pitch) != 0) return false;
+  auto* const destination = static_cast<uint8_t*>(pixels);
+  const size_t stride = static_cast<size_t>(pitch);
+  static uint32_t row[MaxPictureWidth];
+  for (int y = 0; y < part.H; ++y) {
+    ComposePictureColumns(picture, part.Y + y, row, part.X, part.X + part.W);
+    std::memcpy(destination + y * stride, row + part.X, static_cast<size_t>(part.W) * 4);
+  }
+  SDL_UnlockTexture(v.Frame);
+  if (v.UpscaledCurrent) v.UpscaledBehind = Union(v.UpscaledBehind, part);
+  return true;
+}
+
+// Brings the intermediate texture up to the frame texture: all of it, or
+// when it is behind only in part, that part's place alone. Nearest
+// sampling by the same whole factors maps every picture pixel onto the
+// same block of the intermediate texture either way, so the part drawn
+// alone is exactly what the whole would give there. False when it could
+// not be drawn into.
+bool UpdateUpscaled() {
+  if (v.UpscaledCurrent && v.UpscaledBehind.W == 0) return true;
+  if (SDL_SetRenderTarget(v.Renderer, v.Upscaled) != 0) {
+    v.UpscaledCurrent = false;
+    v.UpscaledBehind = ScreenRect{};
+    return false;
+  }
+  if (v.UpscaledCurrent) {
+    const ScreenRect& b = v.UpscaledBehind;
+    const int fx = v.UpscaledSize.X, fy = v.UpscaledSize.Y;
+    const SDL_Rect from{b.X, b.Y, b.W, b.H};
+    const SDL_Rect to{b.X * fx, b.Y * fy, b.W * fx, b.H * fy};
+    SDL_RenderCopy(v.Renderer, v.Frame, &from, &to);
+  } else {
+    SDL_RenderCopy(v.Renderer, v.Frame, nullptr, nullptr);
+  }
+  SDL_SetRenderTarget(v.Renderer, nullptr);
+  v.UpscaledCurrent = true;
+  v.UpscaledBehind = ScreenRect{};
+  return true;
+}
+
 // Draws the frame texture into the window's back buffer.
 void RenderGpu() {
   if (!v.FrameCurrent) UploadGpu();
@@ -420,16 +490,7 @@ void RenderGpu() {
   }
   EnsureUpscaled(place, pw, ph);
   SDL_Texture* source = v.Frame;
-  if (v.Upscaled) {
-    if (v.UpscaledCurrent) {
-      source = v.Upscaled;
-    } else if (SDL_SetRenderTarget(v.Renderer, v.Upscaled) == 0) {
-      SDL_RenderCopy(v.Renderer, v.Frame, nullptr, nullptr);
-      SDL_SetRenderTarget(v.Renderer, nullptr);
-      source = v.Upscaled;
-      v.UpscaledCurrent = true;
-    }
-  }
+  if (v.Upscaled && UpdateUpscaled()) source = v.Upscaled;
   SDL_RenderClear(v.Renderer);
   SDL_Rect dst{place.X, place.Y, place.W, place.H};
   SDL_RenderCopy(v.Renderer, source, nullptr, &dst);
@@ -854,19 +915,26 @@ void SdlVideoShowImage(const uint8_t* indices, int width, int height, const uint
   if (indices == nullptr || colours == nullptr || width <= 0 || height <= 0) return;
   const int w = std::min(width, MaxPictureWidth), h = std::min(height, MaxPictureHeight);
   // The image shown already, but for a part (a text screen's blinking
-  // cursor): on the cpu path only that part is drawn and sent.
+  // cursor, a new line): only that part is drawn (and on the cpu path sent;
+  // the gpu path shows the whole window again from its textures).
   bool sameColours = true;
   for (int i = 0; i < 256 && sameColours; ++i) {
     sameColours = v.ImageColours[i] == (colours[i] & 0x00FFFFFFu);
   }
   static uint8_t incoming[MaxPictureWidth * MaxPictureHeight];
   CopyRows(incoming, indices, width, w, h);
-  if (v.ImageShown && sameColours && w == v.ImageW && h == v.ImageH && v.Way == Path::Cpu &&
-      v.SurfaceCurrent && !v.ReshowPending && Visible()) {
+  const bool current = v.Way == Path::Cpu ? v.SurfaceCurrent : v.FrameCurrent;
+  if (v.ImageShown && sameColours && w == v.ImageW && h == v.ImageH && current &&
+      !v.ReshowPending && Visible()) {
     const ScreenRect part = ChangedRegion(v.Image, incoming, w, h);
     if (part.W == 0) return;
     std::memcpy(v.Image, incoming, static_cast<size_t>(w) * h);
-    DrawCpu(&part, 1);
+    if (v.Way == Path::Cpu) {
+      DrawCpu(&part, 1);
+    } else {
+      if (!UploadGpuPart(part)) v.FrameCurrent = false;
+      RenderGpu();
+    }
     PresentNow();
     LogPresent(true, false);
     return;
@@ -892,14 +960,6 @@ ScreenRect OverlayPlace(int w, int h) {
   const int px0 = first(x0, p.Width, ScreenWidth), px1 = first(x0 + w, p.Width, ScreenWidth);
   const int py0 = first(y0, p.Height, ScreenHeight), py1 = first(y0 + h, p.Height, ScreenHeight);
   return ScreenRect{px0, py0, px1 - px0, py1 - py0};
-}
-
-ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
-  if (a.W <= 0 || a.H <= 0) return b;
-  if (b.W <= 0 || b.H <= 0) return a;
-  const int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
-  const int x1 = std::max(a.X + a.W, b.X + b.W), y1 = std::max(a.Y + a.H, b.Y + b.H);
-  return ScreenRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 void SdlVideoSetOverlay(const uint8_t* mask, int width, int height) {

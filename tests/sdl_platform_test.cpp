@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,12 +24,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "port/file_lookup.h"
-#include "port/options.h"
 #include "platform/platform.h"
 #include "platform/text_screen.h"
+#include "port/file_lookup.h"
+#include "port/options.h"
 
 namespace {
 
@@ -588,6 +590,65 @@ TEST_P(HeadlessWindow, ImageShowsUntilTheNextPresent) {
   std::vector<uint8_t> frame(ScreenBytes, 1);
   PlatformPresent(frame.data());
   EXPECT_EQ(ShownAt(500, 250), (Rgb{255, 0, 0}));
+}
+
+// Every pixel of the window's last present, 0x00RRGGBB, row by row.
+std::vector<uint32_t> ShownPixels() {
+  int w, h;
+  SdlVideoOutputSize(&w, &h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  if (SDL_Renderer* renderer = SdlVideoRenderer()) {
+    EXPECT_EQ(
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 4 * w), 0);
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+  } else {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = SdlVideoShownPixel(x, y);
+    }
+  }
+  return pixels;
+}
+
+TEST_P(HeadlessWindow, TextScreenDrawnInPartsLooksAsDrawnWhole) {
+  // The closing screen's cursor blinking and a line added below, each drawn
+  // as the part that changed, end as the same window as the last screen
+  // drawn whole (new colours and back make it drawn whole). At 1600 x 1200
+  // the picture is upscaled by 3, at 1000 x 700 by 2 to 933 x 700.
+  std::vector<uint32_t> colours(256), other(256, 0x123456);
+  TextScreenColours(colours.data());
+  std::vector<uint8_t> pixels(TextScreenWidth * TextScreenHeight);
+  for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{1000, 700}}) {
+    SDL_SetWindowSize(SdlVideoWindow(), w, h);
+    LetAFrameGoBy();
+    ResetTextScreen();
+    TextScreenWriteLine("You scored 3");
+    TextScreenWriteLine("in 2 rows");
+    auto show = [&](bool cursor) {
+      RenderTextScreen(pixels.data(), cursor);
+      SdlVideoShowImage(pixels.data(), TextScreenWidth, TextScreenHeight, colours.data());
+    };
+    show(true);
+    show(false);
+    show(true);
+    show(false);
+    TextScreenAppendLine("Press a key");
+    show(false);
+    show(true);
+    const std::vector<uint32_t> parts = ShownPixels();
+    ASSERT_EQ(parts.size(), static_cast<size_t>(w) * h);
+    EXPECT_NE(std::count(parts.begin(), parts.end(), 0xAAAAAAu), 0) << "no light grey text";
+    SdlVideoShowImage(pixels.data(), TextScreenWidth, TextScreenHeight, other.data());
+    SdlVideoShowImage(pixels.data(), TextScreenWidth, TextScreenHeight, colours.data());
+    const std::vector<uint32_t> whole = ShownPixels();
+    ASSERT_EQ(whole.size(), parts.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (parts[i] != whole[i] && differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << w << " x " << h << ": first at (" << first % w << ", " << first / w
+                          << "), " << std::hex << parts[first] << " instead of " << whole[first];
+  }
+  ResetTextScreen();
 }
 
 TEST_P(HeadlessWindow, OverlayDrawsOverThePictureAndLeavesTheFrameAlone) {

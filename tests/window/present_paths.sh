@@ -2,8 +2,9 @@
 # The two ways of showing frames look alike: the title screen from the cpu
 # path (the processor scales into the window surface) and from the gpu path
 # (SDL's renderer scales), screenshot at 1280 x 960 and letterboxed at
-# 1000 x 500, differ in no pixel by more than a few levels of one colour
-# component (the GPU rounds its blends its own way). Under Xvfb, where
+# 1000 x 500, and the closing screen with the cursor on and off, differ in no
+# pixel by more than a few levels of one colour component (the GPU rounds
+# its blends its own way). Under Xvfb, where
 # OpenGL is Mesa's software rasteriser, the game picks the cpu path by
 # itself.
 source "$(dirname "$0")/common.bash" "$1" "$2"
@@ -55,4 +56,62 @@ for size in 1280x960 1000x500; do
   echo "$size: $any pixels differ, $far by more than 2 %"
   [ "$(printf '%.0f' "$far")" -eq 0 ] || fail "$size: $far pixels differ by more than 2 % between the paths"
 done
-echo "PASS: the cpu and gpu paths show the same picture at 1280 x 960 and 1000 x 500"
+echo "the cpu and gpu paths show the same title screen at 1280 x 960 and 1000 x 500"
+
+# The closing screen after a game: its lines and the cursor's blinks are
+# drawn in parts, on the gpu path into its textures. Screenshots on one path
+# ($2) until the picture has gone back to the one before the last change:
+# the cursor's two phases, settled, into $WORK/<name>-closing-1.png and -2.png.
+shoot_closing() {
+  local name=$1 path=$2 shots="$WORK/shots-$1"
+  rm -rf "$WORK/config" "$shots"
+  rm -f "$WORK/frames.log"
+  mkdir -p "$shots"
+  GAME_ARGS=(--record "$WORK/closing.txt")  # the same lines on both paths
+  start_game "MORVELIN_PRESENT=$path" "MORVELIN_FRAME_LOG=$WORK/frames.log"
+  GAME_ARGS=(--no-text-screen)
+  wait_for_window
+  wait_until 20 "the title screen was not shown on the $name path" frames_beyond 0
+  local title
+  title=$(frames)
+  press_keys Return
+  wait_until 20 "the game did not start on the $name path" frames_beyond "$(( title + 5 ))"
+  press_keys Escape
+  wait_until 60 "no closing screen on the $name path" grep -q '^You scored ' "$WORK/stdout"
+  # Each picture by its pixels' signature.
+  local seen last="" before="" found=""
+  for _ in $(seq 60); do
+    timeout 20 import -window "$WINDOW" "$shots/shot.png" || fail "no screenshot"
+    seen=$(identify -format '%#' "$shots/shot.png")
+    if [ "$seen" != "$last" ]; then
+      mv "$shots/shot.png" "$shots/$seen.png"
+      if [ "$seen" = "$before" ]; then
+        found=1
+        break
+      fi
+      before=$last
+      last=$seen
+    fi
+    sleep 0.05
+  done
+  [ -n "$found" ] || fail "the closing screen's cursor was not seen to blink on the $name path"
+  mv "$shots/$seen.png" "$WORK/$name-closing-1.png"
+  mv "$shots/$last.png" "$WORK/$name-closing-2.png"
+  rm -rf "$shots"
+  kill -TERM "$GAME_PID"
+  wait_for_exit 10
+  [ "$GAME_STATUS" = 0 ] || fail "exit code $GAME_STATUS after the closing screen on the $name path"
+}
+
+# Each of the gpu path's two phases looks like one of the cpu path's.
+shoot_closing cpu cpu
+shoot_closing gpu gpu
+for g in 1 2; do
+  matched=""
+  for c in 1 2; do
+    far=$(compare -metric AE -fuzz 2% "$WORK/gpu-closing-$g.png" "$WORK/cpu-closing-$c.png" null: 2>&1 || true)
+    if [ "$(printf '%.0f' "$far")" -eq 0 ]; then matched=1; fi
+  done
+  [ -n "$matched" ] || fail "the gpu path's closing screen (phase $g) differs from the cpu path's by more than 2 %"
+done
+echo "PASS: the cpu and gpu paths show the same closing screen, drawn in parts"

@@ -21,7 +21,7 @@ RetraceNanos PresentPacer::WakeTime(RetraceNanos now, const RetracePhase& phase)
     ++GivenUp;
     return now;
   }
-  return now + Lead / 2;
+  return now + Recheck;
 }
 
 void PresentPacer::TurnBegins(const RetracePhase& phase) {

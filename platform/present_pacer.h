@@ -1,8 +1,9 @@
 // When the game's next turn may begin, after a frame was shown. While the
 // retrace timer runs, turns keep in step with its ticks, on the timer's own
-// schedule (one clock): a turn begins a fixed fraction of a period after a
-// tick is due and once that tick has fired, so every turn holds exactly one
-// tick and every tick's picture is shown exactly once. A turn that comes
+// schedule (one clock): a turn begins a fixed lead after a tick is due and
+// once that tick has fired, so every turn holds exactly one tick and every
+// tick's picture is shown exactly once. The lead is 0 where the present
+// fires the tick itself at its deadline (RetraceTimerFlow::FireDue). A turn that comes
 // late (the frame took longer than a period, the process was stopped) goes
 // on at once and the next one waits for the tick after it: no burst of
 // turns follows. A timer whose tick has not come long after it was due (its
@@ -39,6 +40,8 @@ struct PresentPacer {
   // How long after a tick is due the turn that shows it begins: room for
   // the timer's flow to wake a little late and run its routine.
   RetraceNanos Lead = RetracePeriodNanos / 4;
+  // How often a tick that is due but has not fired is looked for again.
+  RetraceNanos Recheck = RetracePeriodNanos / 8;
   RetraceNanos SyncedRefresh = 0;  // the refresh period presents wait for, 0 without vertical sync
   bool DriverWaits = false;        // the last present waited for the refresh
 

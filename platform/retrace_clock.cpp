@@ -19,26 +19,63 @@ bool RetraceSchedule::TakeDueTick(RetraceNanos now) {
   return true;
 }
 
-void RunRetraceLoop(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board) {
-  RetraceSchedule schedule(clock.Now());
-  int64_t ticks = 0;
-  auto publish = [&] {
-    if (board) board->Publish(RetracePhase{true, ticks, schedule.NextDeadline()});
-  };
-  publish();
-  while (clock.SleepUntil(schedule.NextDeadline())) {
-    if (clock.TakeResumed()) {
-      schedule = RetraceSchedule(clock.Now());
-      publish();
+void RetraceTimerFlow::PublishLocked() {
+  if (Board) Board->Publish(RetracePhase{true, Ticks, Schedule.NextDeadline()});
+}
+
+bool RetraceTimerFlow::FireDueLocked(RetraceNanos now) {
+  bool fired = false;
+  while (Schedule.TakeDueTick(now)) {
+    Tick();
+    ++Ticks;
+    fired = true;
+  }
+  if (fired) PublishLocked();
+  return fired;
+}
+
+void RetraceTimerFlow::Run() {
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Schedule = RetraceSchedule(Clock.Now());
+    Running = true;
+    PublishLocked();
+  }
+  for (;;) {
+    RetraceNanos wake;
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      wake = Schedule.NextDeadline();
+    }
+    if (!Clock.SleepUntil(wake)) break;
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (Clock.TakeResumed()) {
+      Schedule = RetraceSchedule(Clock.Now());
+      PublishLocked();
       continue;
     }
-    bool fired = false;
-    while (schedule.TakeDueTick(clock.Now())) {
-      tick();
-      ++ticks;
-      fired = true;
-    }
-    if (fired) publish();
+    FireDueLocked(Clock.Now());
   }
-  if (board) board->Publish(RetracePhase{false, ticks, 0});
+  std::lock_guard<std::mutex> lock(Mutex);
+  Running = false;
+  if (Board) Board->Publish(RetracePhase{false, Ticks, 0});
+}
+
+bool RetraceTimerFlow::FireDue(RetraceNanos now) {
+  if (!Clock.CanMoveWake()) return false;
+  std::lock_guard<std::mutex> lock(Mutex);
+  if (!Running || Clock.Holding()) return false;
+  bool fired = false;
+  if (Clock.TakeResumed()) {
+    Schedule = RetraceSchedule(now);
+    PublishLocked();
+  } else {
+    fired = FireDueLocked(now);
+  }
+  Clock.MoveWake(Schedule.NextDeadline() + RetraceClaimMargin);
+  return fired;
+}
+
+void RunRetraceLoop(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board) {
+  RetraceTimerFlow(clock, tick, board).Run();
 }

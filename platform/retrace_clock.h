@@ -46,6 +46,15 @@ struct RetraceClockSource {
   // True once after the timer was paused and has resumed: the schedule
   // starts afresh from now, so the paused time fires no ticks.
   virtual bool TakeResumed() { return false; }
+
+  // Whether another flow can move the end of SleepUntil's sleep later
+  // without waking the sleeper (RetraceTimerFlow::FireDue needs it).
+  virtual bool CanMoveWake() const { return false; }
+  // The sleep under way, or the next one, ends no earlier than `deadline`
+  // (nor than its own deadline).
+  virtual void MoveWake(RetraceNanos /*deadline*/) {}
+  // True while no tick may fire: the timer is paused or stopping.
+  virtual bool Holding() { return false; }
 };
 
 // Where the timer stands, for the present to keep in step with it: the
@@ -74,9 +83,50 @@ class RetracePhaseBoard {
   RetracePhase Phase;
 };
 
-// The timer's loop: sleeps to each deadline and calls `tick` once per due
-// tick, until SleepUntil says stop; after a pause the next tick comes one
-// period after the resume. With a board, the phase is published at the
-// start, after every tick (once the routine has returned) and after every
-// restart, and marked not running when the loop ends.
+// How long after a tick is due the timer's flow fires it when the game's
+// flow said it would and has not come: room for the game's flow to wake a
+// little late.
+constexpr RetraceNanos RetraceClaimMargin = 2'000'000;
+
+// The timer: its schedule, fired by the timer's own flow (Run) and, while
+// the game's flow waits for each tick in step with the present, by that
+// flow at the tick's deadline (FireDue). Then the timer's flow sleeps on
+// through every tick the game's flow fires, and a tick costs one wake-up
+// instead of two (one per flow). A tick the game's flow does not come for
+// (its turn ran long, or it stopped waiting) the timer's flow fires
+// RetraceClaimMargin after its deadline, and every later one on time until
+// the game's flow comes again. Either way each tick fires once, from one
+// flow at a time, in the order of the schedule.
+class RetraceTimerFlow {
+ public:
+  RetraceTimerFlow(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board = nullptr)
+      : Clock(clock), Tick(tick), Board(board), Schedule(0) {}
+  // The timer's loop: sleeps to each deadline and calls `tick` once per
+  // due tick, until SleepUntil says stop; after a pause the next tick comes
+  // one period after the resume. With a board, the phase is published at
+  // the start, after every tick (once the routine has returned) and after
+  // every restart, and marked not running when the loop ends.
+  void Run();
+  // From the game's flow, at `now`: fires the tick (or ticks) due, unless
+  // the timer is not running or is held, and takes the next tick on itself
+  // (the timer's flow sleeps until RetraceClaimMargin after it). True when
+  // a tick was fired here. Does nothing with a clock whose sleeps cannot be
+  // moved.
+  bool FireDue(RetraceNanos now);
+
+ private:
+  bool FireDueLocked(RetraceNanos now);
+  void PublishLocked();
+
+  RetraceClockSource& Clock;
+  void (*Tick)();
+  RetracePhaseBoard* Board;
+  std::mutex Mutex;  // the schedule and the count; held while the routine runs
+  RetraceSchedule Schedule;
+  int64_t Ticks = 0;
+  bool Running = false;
+};
+
+// The timer's loop alone (RetraceTimerFlow::Run), for a timer no other
+// flow fires.
 void RunRetraceLoop(RetraceClockSource& clock, void (*tick)(), RetracePhaseBoard* board = nullptr);

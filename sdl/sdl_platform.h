@@ -37,6 +37,12 @@ void SdlKeepLibrariesLoaded();
 // Where the retrace timer's schedule stands (not running when no timer
 // runs): the present keeps the game's turns in step with its ticks.
 RetracePhase SdlRetracePhase();
+// While the present waits for the next tick: fires the tick when it is due
+// at `now` (true then), so that the timer's own thread need not wake for it
+// (platform/retrace_clock.h, RetraceTimerFlow::FireDue).
+bool SdlFireDueTick(RetraceNanos now);
+// Whether a timer runs whose ticks the present may fire itself.
+bool SdlTicksFiredInStep();
 
 // ---------------------------------------------------------------- X11 display
 

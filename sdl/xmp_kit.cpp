@@ -2,16 +2,22 @@
 // an SDL audio callback at 44100 Hz, signed 16-bit stereo, looping from the
 // start after its last position; the retrace timer is a thread of its own
 // that calls the game's routine 70.086 times a second on absolute deadlines
-// (platform/retrace_clock.h). No audio device at all is not a failure: like
-// the kit's "No Sound" device, the music is then silent and one line on
-// standard error says so.
+// (platform/retrace_clock.h), except for the ticks the present fires itself
+// while it waits for them in step: the thread then sleeps on a timerfd
+// whose expiry the present moves on, and is not woken at all. No audio device at all is not a
+// failure: like the kit's "No Sound" device, the music is then silent and one line on standard
+// error says so.
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/timerfd.h>
+#endif
 #include <unistd.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -174,11 +180,43 @@ struct RetraceTimer {
   bool Resumed = false;
   bool Firing = false;
   std::condition_variable Idle;
+  // The thread sleeps on a timer of the system whose expiry the game's flow
+  // can move later without waking it (-1: none to be had, the sleeps are
+  // timed waits and the game's flow never fires ticks).
+  int TimerFd = -1;
+  RetraceNanos Moved = 0;  // the latest end of sleep the game's flow asked for
+  RetraceClockSource* Clock = nullptr;
+  RetraceTimerFlow* Flow = nullptr;
   std::thread Thread;
 };
 RetraceTimer* timer = nullptr;  // while it runs; never a static object, so exit() finds no thread
 // Where the timer's schedule stands, for the present to keep in step.
 RetracePhaseBoard timerPhase;
+
+// Sets the timer's expiry to `at` (absolute, monotonic clock); 0 or less:
+// at once.
+void ArmTimerFd(int fd, RetraceNanos at) {
+#if defined(__linux__)
+  itimerspec spec{};
+  if (at <= 0) {
+    spec.it_value.tv_nsec = 1;
+    timerfd_settime(fd, 0, &spec, nullptr);
+    return;
+  }
+  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+#else
+  (void)fd;
+  (void)at;
+#endif
+}
+
+// Ends the timer's sleep at once (a stop or a pause was asked for).
+void WakeTimerNow(RetraceTimer& t) {
+  if (t.TimerFd >= 0) ArmTimerFd(t.TimerFd, 0);
+  t.Wake.notify_all();
+}
 
 struct SteadyClock final : RetraceClockSource {
   explicit SteadyClock(RetraceTimer& t) : Timer(t) {}
@@ -188,15 +226,24 @@ struct SteadyClock final : RetraceClockSource {
         .count();
   }
   bool SleepUntil(RetraceNanos deadline) override {
-    std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(deadline)};
     std::unique_lock<std::mutex> lock(Timer.Mutex);
     Timer.Firing = false;
     Timer.Idle.notify_all();
-    Timer.Wake.wait_until(lock, at, [this] { return Timer.Stop || Timer.Paused; });
-    if (Timer.Paused) {
-      Timer.Wake.wait(lock, [this] { return Timer.Stop || !Timer.Paused; });
-      Timer.Resumed = true;
+    if (Timer.TimerFd >= 0) {
+      if (!Timer.Stop && !Timer.Paused) {
+        ArmTimerFd(Timer.TimerFd, std::max(deadline, Timer.Moved));
+        lock.unlock();
+        // Returns at the expiry, however often it was moved meanwhile.
+        uint64_t expiries = 0;
+        while (read(Timer.TimerFd, &expiries, sizeof expiries) < 0 && errno == EINTR) {
+        }
+        lock.lock();
+      }
+    } else {
+      std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(deadline)};
+      Timer.Wake.wait_until(lock, at, [this] { return Timer.Stop || Timer.Paused; });
     }
+    if (Timer.Paused) Timer.Wake.wait(lock, [this] { return Timer.Stop || !Timer.Paused; });
     Timer.Firing = !Timer.Stop;
     return !Timer.Stop;
   }
@@ -206,6 +253,17 @@ struct SteadyClock final : RetraceClockSource {
     Timer.Resumed = false;
     return resumed;
   }
+  bool CanMoveWake() const override { return Timer.TimerFd >= 0; }
+  void MoveWake(RetraceNanos deadline) override {
+    std::lock_guard<std::mutex> lock(Timer.Mutex);
+    if (Timer.Stop || Timer.Paused) return;
+    Timer.Moved = deadline;
+    ArmTimerFd(Timer.TimerFd, deadline);
+  }
+  bool Holding() override {
+    std::lock_guard<std::mutex> lock(Timer.Mutex);
+    return Timer.Stop || Timer.Paused;
+  }
   RetraceTimer& Timer;
 };
 
@@ -214,9 +272,12 @@ void StopTimerThread() {
   {
     std::lock_guard<std::mutex> lock(timer->Mutex);
     timer->Stop = true;
+    WakeTimerNow(*timer);
   }
-  timer->Wake.notify_all();
   timer->Thread.join();
+  delete timer->Flow;
+  delete timer->Clock;
+  if (timer->TimerFd >= 0) close(timer->TimerFd);
   delete timer;
   timer = nullptr;
 }
@@ -350,18 +411,26 @@ int KitStartTimer(uint16_t, RetraceRoutine before, RetraceRoutine start, Retrace
     return KitErrorState;
   timer = new (std::nothrow) RetraceTimer;
   if (timer == nullptr) return KitErrorOutOfMemory;
-  int result = KitOk;
-  try {
-    timer->Thread = std::thread([t = timer, during] {
-      SteadyClock clock(*t);
-      RunRetraceLoop(clock, during, &timerPhase);
-    });
-  } catch (const std::bad_alloc&) {
-    result = KitErrorOutOfMemory;
-  } catch (...) {
-    result = KitErrorTimer;  // no thread to be had
+#if defined(__linux__)
+  timer->TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+#endif
+  auto* clock = new (std::nothrow) SteadyClock(*timer);
+  timer->Clock = clock;
+  timer->Flow = clock ? new (std::nothrow) RetraceTimerFlow(*clock, during, &timerPhase) : nullptr;
+  int result = timer->Flow ? KitOk : KitErrorOutOfMemory;
+  if (result == KitOk) {
+    try {
+      timer->Thread = std::thread([t = timer] { t->Flow->Run(); });
+    } catch (const std::bad_alloc&) {
+      result = KitErrorOutOfMemory;
+    } catch (...) {
+      result = KitErrorTimer;  // no thread to be had
+    }
   }
   if (result != KitOk) {
+    delete timer->Flow;
+    delete clock;
+    if (timer->TimerFd >= 0) close(timer->TimerFd);
     delete timer;
     timer = nullptr;
   }
@@ -372,13 +441,21 @@ bool KitTimerRunning() { return timer != nullptr; }
 
 RetracePhase SdlRetracePhase() { return timerPhase.Read(); }
 
+bool SdlFireDueTick(RetraceNanos now) {
+  return timer != nullptr && timer->Flow != nullptr && timer->Flow->FireDue(now);
+}
+
+bool SdlTicksFiredInStep() { return timer != nullptr && timer->TimerFd >= 0; }
+
 bool KitPause(bool pause) {
   if (timer == nullptr) return false;
   {
     std::unique_lock<std::mutex> lock(timer->Mutex);
     if (timer->Paused == pause) return true;
     timer->Paused = pause;
-    timer->Wake.notify_all();
+    // The schedule starts afresh from the resume, whichever flow comes first.
+    if (!pause) timer->Resumed = true;
+    WakeTimerNow(*timer);
     // No call of the routine is under way once this returns.
     if (pause) timer->Idle.wait(lock, [] { return !timer->Firing; });
   }

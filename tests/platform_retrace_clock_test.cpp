@@ -4,6 +4,8 @@
 // long stall a fresh start without a burst of missed ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/retrace_clock.h"
@@ -95,7 +97,7 @@ struct FakeClock final : RetraceClockSource {
 };
 
 std::vector<RetraceNanos> tickTimes;
-FakeClock* activeClock = nullptr;
+RetraceClockSource* activeClock = nullptr;
 void RecordTick() { tickTimes.push_back(activeClock->Now()); }
 
 TEST(RetraceClock, LoopTicksOncePerDeadlineAndDoesNotDrift) {
@@ -172,6 +174,119 @@ TEST(RetraceClock, LoopStopsWhenAsked) {
   activeClock = &clock;
   RunRetraceLoop(clock, RecordTick);
   EXPECT_TRUE(tickTimes.empty());
+}
+
+// A clock whose sleeps the game's flow can move, with that flow played
+// inside the timer's sleeps: it comes at the deadline of each of the first
+// `GameTicks` ticks and fires it (FireDue), the way the present does while
+// it waits for its turn, and then stops coming.
+struct MovableClock final : RetraceClockSource {
+  RetraceTimerFlow* Flow = nullptr;
+  RetraceNanos Time = kStart;
+  RetraceNanos Moved = 0;
+  int WakesLeft = 0;
+  int Wakes = 0;
+  int GameTicks = 0;
+  int GameCame = 0;
+  bool Held = false;
+  bool Resumed = false;
+
+  RetraceNanos Now() override { return Time; }
+  bool SleepUntil(RetraceNanos deadline) override {
+    for (;;) {
+      const RetraceNanos end = std::max(deadline, Moved);
+      const RetraceNanos game = kStart + RetraceTickOffset(GameCame + 1);
+      if (GameCame >= GameTicks || game > end) {
+        if (WakesLeft-- <= 0) return false;
+        Time = end;
+        ++Wakes;
+        return true;
+      }
+      Time = game;
+      ++GameCame;
+      Flow->FireDue(game);
+    }
+  }
+  bool TakeResumed() override { return std::exchange(Resumed, false); }
+  bool CanMoveWake() const override { return true; }
+  void MoveWake(RetraceNanos deadline) override { Moved = deadline; }
+  bool Holding() override { return Held; }
+};
+
+TEST(RetraceClock, TicksTheGameFlowFiresWakeNoTimerAndTheRestComeOnTime) {
+  MovableClock clock;
+  clock.GameTicks = 100;
+  clock.WakesLeft = 20;
+  RetraceTimerFlow flow(clock, RecordTick);
+  clock.Flow = &flow;
+  tickTimes.clear();
+  activeClock = &clock;
+  flow.Run();
+  // 100 ticks fired by the game's flow with the timer asleep throughout,
+  // then one wake-up a tick: the first tick it did not come for a margin
+  // late, every later one on time.
+  ASSERT_EQ(tickTimes.size(), 120u);
+  EXPECT_EQ(clock.Wakes, 20);
+  for (size_t n = 0; n < tickTimes.size(); ++n) {
+    const RetraceNanos due = kStart + RetraceTickOffset(static_cast<int64_t>(n) + 1);
+    ASSERT_EQ(tickTimes[n], n == 100 ? due + RetraceClaimMargin : due) << n;
+  }
+}
+
+TEST(RetraceClock, TheGameFlowFiresNothingBeforeOrAfterTheLoopRuns) {
+  MovableClock clock;
+  RetracePhaseBoard board;
+  RetraceTimerFlow flow(clock, RecordTick, &board);
+  clock.Flow = &flow;
+  tickTimes.clear();
+  activeClock = &clock;
+  // Not running yet: nothing.
+  EXPECT_FALSE(flow.FireDue(kStart + RetraceTickOffset(1)));
+  clock.WakesLeft = 1;  // the loop starts, sleeps once (tick 1), then stops
+  flow.Run();
+  ASSERT_EQ(tickTimes.size(), 1u);
+  EXPECT_FALSE(board.Read().Running);
+  EXPECT_FALSE(flow.FireDue(kStart + RetraceTickOffset(5)));
+  EXPECT_EQ(tickTimes.size(), 1u);
+}
+
+TEST(RetraceClock, ResumedOrHeldTimersAreNotFiredByTheGameFlow) {
+  // Run the loop with the game's flow probing at chosen times from inside
+  // the first sleep.
+  struct Probe final : RetraceClockSource {
+    RetraceTimerFlow* Flow = nullptr;
+    RetraceNanos Time = kStart;
+    bool Held = false, Resumed = false, Movable = true;
+    bool Slept = false;
+    std::vector<bool> Fired;
+    RetraceNanos Now() override { return Time; }
+    bool SleepUntil(RetraceNanos) override {
+      if (Slept) return false;
+      Slept = true;
+      Time = kStart + RetraceTickOffset(1);
+      Held = true;
+      Fired.push_back(Flow->FireDue(Time));  // paused: nothing
+      Held = false;
+      Resumed = true;
+      Time += 5000 * kMillisecond;           // resumed 5 s later
+      Fired.push_back(Flow->FireDue(Time));  // a fresh start, no tick
+      Fired.push_back(Flow->FireDue(Time + RetraceTickOffset(1) - 1));
+      Fired.push_back(Flow->FireDue(Time + RetraceTickOffset(1)));  // one period on
+      Movable = false;
+      Fired.push_back(Flow->FireDue(Time + RetraceTickOffset(2)));  // cannot: the timer's own
+      return false;
+    }
+    bool TakeResumed() override { return std::exchange(Resumed, false); }
+    bool CanMoveWake() const override { return Movable; }
+    bool Holding() override { return Held; }
+  } clock;
+  RetraceTimerFlow flow(clock, RecordTick);
+  clock.Flow = &flow;
+  tickTimes.clear();
+  activeClock = &clock;
+  flow.Run();
+  EXPECT_EQ(clock.Fired, (std::vector<bool>{false, false, false, true, false}));
+  ASSERT_EQ(tickTimes.size(), 1u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sdl/sdl_platform.h"
 
 namespace {
 
@@ -402,6 +403,48 @@ TEST_F(KitTimer, PauseStopsTheTicksAndResumesWithoutABurst) {
   ASSERT_EQ(KitStopTimer(), KitOk);
   EXPECT_FALSE(KitTimerRunning());
   EXPECT_FALSE(KitPause(false));
+  ASSERT_EQ(KitStopModule(module_), KitOk);
+  ASSERT_EQ(KitFreeModule(module_), KitOk);
+  ASSERT_EQ(KitClose(), KitOk);
+}
+
+// The present fires the ticks it waits for in step at their deadlines, one
+// each; once it stops, the timer's thread goes on with them by itself.
+TEST_F(KitTimer, ThePresentFiresTicksInStepAndTheThreadGoesOnWithoutIt) {
+  ASSERT_EQ(Load(Write("morvelin.mod", ValidModule())), KitOk);
+  ASSERT_EQ(KitPlayModule(module_), KitOk);
+  ASSERT_EQ(KitStartTimer(0x8600, nullptr, nullptr, CountTick), KitOk);
+  ASSERT_TRUE(SdlTicksFiredInStep());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const RetracePhase first = SdlRetracePhase();
+  ASSERT_TRUE(first.Running);
+  int firedHere = 0;
+  for (int i = 0; i < 35; ++i) {
+    const RetracePhase phase = SdlRetracePhase();
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(phase.NextTick)));
+    const RetraceNanos now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (SdlFireDueTick(now)) ++firedHere;
+    // Whichever flow fired it, the tick waited for has come, and only it.
+    const RetracePhase after = SdlRetracePhase();
+    ASSERT_GE(after.Ticks, phase.Ticks + 1) << i;
+  }
+  EXPECT_GT(firedHere, 0);
+  const RetracePhase stepped = SdlRetracePhase();
+  EXPECT_LE(stepped.Ticks - first.Ticks, 37);
+  EXPECT_EQ(ticks.load(), stepped.Ticks) << "the routine ran once a tick counted";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GE(SdlRetracePhase().Ticks - stepped.Ticks, 15) << "the thread did not go on";
+  // Not while paused.
+  ASSERT_TRUE(KitPause(true));
+  const int paused = ticks.load();
+  EXPECT_FALSE(SdlFireDueTick(SdlRetracePhase().NextTick + 100 * 1'000'000));
+  EXPECT_EQ(ticks.load(), paused);
+  ASSERT_TRUE(KitPause(false));
+  ASSERT_EQ(KitStopTimer(), KitOk);
+  EXPECT_FALSE(SdlFireDueTick(0));
   ASSERT_EQ(KitStopModule(module_), KitOk);
   ASSERT_EQ(KitFreeModule(module_), KitOk);
   ASSERT_EQ(KitClose(), KitOk);

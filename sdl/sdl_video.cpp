@@ -208,9 +208,16 @@ void SleepUntil(RetraceNanos wake) {
 // Until the game's next turn may begin (platform/present_pacer.h): in step
 // with the retrace timer's ticks while it runs, one sleep a turn.
 void WaitForTurn() {
+  // Without vertical sync the present fires each tick itself at its
+  // deadline and the turn begins straight after it: one wake-up a tick for
+  // the two flows together. With vertical sync (or no timer that allows
+  // it) the timer's thread fires the ticks and the turn waits a lead after.
+  const bool fires = v.Pacer.SyncedRefresh == 0 && SdlTicksFiredInStep();
+  v.Pacer.Lead = fires ? 0 : RetracePeriodNanos / 4;
   RetracePhase phase = SdlRetracePhase();
   for (;;) {
     const RetraceNanos now = NowNanos();
+    if (fires && SdlFireDueTick(now)) phase = SdlRetracePhase();
     const RetraceNanos wake = v.Pacer.WakeTime(now, phase);
     if (wake <= now) break;
     SleepUntil(wake);

@@ -1,6 +1,7 @@
 #include "platform/surface_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -70,21 +71,48 @@ void StreamPixels(uint32_t* out, const uint32_t* in, int n) {
   for (; i < n; ++i) out[i] = in[i];
 }
 
-// The output columns [x0, x1) of one picture row scaled to the place's width.
+// Fills n pixels with one colour and may go on for up to 3 more (the caller
+// has room for them and writes them again, or never reads them).
+inline void FillSpan(uint32_t* out, int n, uint32_t colour) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+  for (int i = 0; i < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+#else
+  for (int i = 0; i < n; ++i) out[i] = colour;
+#endif
+}
+
+// Copies n pixels; a box's rows are mostly a few dozen pixels, too few for
+// a call to memcpy to pay.
+inline void CopyPixels(uint32_t* out, const uint32_t* in, int n) {
+  if (n >= 64) {
+    std::memcpy(out, in, static_cast<size_t>(n) * 4);
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = in[i];
+}
+
+// Scaled rows have room for FillSpan's overrun past the place's width.
+constexpr size_t kScaledSlack = 4;
+
+// The output columns [x0, x1) of one picture row scaled to the place's
+// width, span by span.
 void ScaleRow(const uint32_t* source, const ScalePlan& plan, int x0, int x1, uint32_t* out) {
-  const ScaleTap* taps = plan.Columns.data();
-  int x = x0;
-  while (x < x1) {
-    const ScaleTap t = taps[x];
-    if (t.Weight != 0) {
-      out[x] = BlendPixels(source[t.Source], source[t.Source + 1], t.Weight);
-      ++x;
-      continue;
+  const ScaleSpan* span = plan.ColumnSpans.data() + plan.ColumnSpanAt[static_cast<size_t>(x0)];
+  for (int x = x0; x < x1; ++span) {
+    const int end = std::min(span->Start + span->Length, x1);
+    if (span->Weight != 0) {
+      out[x] = BlendPixels(source[span->Source], source[span->Source + 1], span->Weight);
+    } else {
+      FillSpan(out + x, end - x, source[span->Source]);
     }
-    // A run of output pixels that all show this one source pixel whole.
-    int end = x + 1;
-    while (end < x1 && taps[end].Source == t.Source && taps[end].Weight == 0) ++end;
-    FillPixels(out + x, end - x, source[t.Source]);
     x = end;
   }
 }
@@ -111,18 +139,51 @@ const uint32_t* ScaledRowOf(const IndexedPicture& picture, const ScalePlan& plan
   return scratch.Scaled[slot].data();
 }
 
-// The taps' output range reached by source pixels [s0, s1). Along the
-// taps both the first source pixel and the last one (the next, for a
-// blend) never decrease, so both ends are found by halving.
-void TapRange(const std::vector<ScaleTap>& taps, int s0, int s1, int& first, int& end) {
-  const auto begin = taps.begin();
-  const auto from = std::partition_point(begin, taps.end(), [s0](const ScaleTap& t) {
-    return t.Source + (t.Weight != 0 ? 1 : 0) < s0;
-  });
-  const auto to =
-      std::partition_point(from, taps.end(), [s1](const ScaleTap& t) { return t.Source < s1; });
-  first = static_cast<int>(from - begin);
-  end = static_cast<int>(to - begin);
+// The output range [first, end) along an axis that source pixels [s0, s1)
+// reach, from the plan's lookups.
+void AxisRange(const std::vector<int>& from, const std::vector<int>& to, int s0, int s1, int& first,
+               int& end) {
+  const int n = static_cast<int>(from.size()) - 1;
+  first = from[static_cast<size_t>(std::clamp(s0, 0, n))];
+  end = to[static_cast<size_t>(std::clamp(s1, 0, n))];
+}
+
+// The taps as spans: each run of taps showing one source pixel whole, and
+// each blending tap alone; and the span each tap lies in.
+void PlanSpans(const std::vector<ScaleTap>& taps, std::vector<ScaleSpan>& spans,
+               std::vector<int>& spanAt) {
+  spans.clear();
+  spanAt.resize(taps.size());
+  for (size_t i = 0; i < taps.size(); ++i) {
+    const ScaleTap t = taps[i];
+    if (spans.empty() || t.Weight != 0 || spans.back().Weight != 0 ||
+        spans.back().Source != t.Source) {
+      spans.push_back(ScaleSpan{static_cast<int>(i), 0, t.Source, t.Weight});
+    }
+    ++spans.back().Length;
+    spanAt[i] = static_cast<int>(spans.size()) - 1;
+  }
+}
+
+// from[s]: the first tap that reaches source pixel s or one beyond it (its
+// blend's second pixel counted); to[s]: the first that starts at s or
+// beyond; for s in [0, length]. Along the taps both ends never decrease.
+void LookUpAxis(const std::vector<ScaleTap>& taps, int length, std::vector<int>& from,
+                std::vector<int>& to) {
+  from.resize(static_cast<size_t>(length) + 1);
+  to.resize(static_cast<size_t>(length) + 1);
+  const int n = static_cast<int>(taps.size());
+  int f = 0, t = 0;
+  for (int s = 0; s <= length; ++s) {
+    while (f < n && taps[static_cast<size_t>(f)].Source +
+                            (taps[static_cast<size_t>(f)].Weight != 0 ? 1 : 0) <
+                        s) {
+      ++f;
+    }
+    while (t < n && taps[static_cast<size_t>(t)].Source < s) ++t;
+    from[static_cast<size_t>(s)] = f;
+    to[static_cast<size_t>(s)] = t;
+  }
 }
 
 }  // namespace
@@ -198,6 +259,10 @@ ScalePlan PlanPictureScale(int pictureWidth, int pictureHeight, int outputWidth,
   plan.Rows.resize(static_cast<size_t>(plan.Place.H));
   PlanScaleAxis(pictureWidth, plan.Factors.X, plan.Place.W, plan.Columns.data());
   PlanScaleAxis(pictureHeight, plan.Factors.Y, plan.Place.H, plan.Rows.data());
+  LookUpAxis(plan.Columns, pictureWidth, plan.ColumnFrom, plan.ColumnTo);
+  LookUpAxis(plan.Rows, pictureHeight, plan.RowFrom, plan.RowTo);
+  PlanSpans(plan.Columns, plan.ColumnSpans, plan.ColumnSpanAt);
+  PlanSpans(plan.Rows, plan.RowSpans, plan.RowSpanAt);
   return plan;
 }
 
@@ -221,8 +286,8 @@ void FillLetterbox(const ScalePlan& plan, const PixelTarget& target, uint32_t bl
 ScreenRect OutputRegion(const ScalePlan& plan, const ScreenRect& region) {
   if (plan.Place.W == 0 || region.W <= 0 || region.H <= 0) return {};
   int x0, x1, y0, y1;
-  TapRange(plan.Columns, region.X, region.X + region.W, x0, x1);
-  TapRange(plan.Rows, region.Y, region.Y + region.H, y0, y1);
+  AxisRange(plan.ColumnFrom, plan.ColumnTo, region.X, region.X + region.W, x0, x1);
+  AxisRange(plan.RowFrom, plan.RowTo, region.Y, region.Y + region.H, y0, y1);
   if (x1 <= x0 || y1 <= y0) return {};
   return ScreenRect{plan.Place.X + x0, plan.Place.Y + y0, x1 - x0, y1 - y0};
 }
@@ -242,7 +307,7 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
     scratch.Composed.resize(static_cast<size_t>(picture.Width));
   }
   for (auto& row : scratch.Scaled) {
-    if (row.size() < width) row.resize(width);
+    if (row.size() < width + kScaledSlack) row.resize(width + kScaledSlack);
   }
   scratch.ScaledRow[0] = scratch.ScaledRow[1] = -1;
   const int x0 = out.X - plan.Place.X, x1 = x0 + out.W;
@@ -251,21 +316,28 @@ ScreenRect DrawPicture(const IndexedPicture& picture, const ScalePlan& plan,
   // the display's server reads it straight after, and stores that bypass
   // them pay for every partly written line.
   const bool stream = static_cast<size_t>(out.W) * static_cast<size_t>(out.H) >= kStreamPixels;
-  for (int y = out.Y - plan.Place.Y; y < out.Y - plan.Place.Y + out.H; ++y) {
-    const ScaleTap t = plan.Rows[static_cast<size_t>(y)];
-    auto* row =
-        reinterpret_cast<uint32_t*>(base + static_cast<size_t>(plan.Place.Y + y) * target.Pitch) +
-        plan.Place.X;
-    const uint32_t* a = ScaledRowOf(picture, plan, t.Source, x0, x1, scratch);
-    if (t.Weight == 0 && stream) {
-      StreamPixels(row + x0, a + x0, x1 - x0);
-    } else if (t.Weight == 0) {
-      std::memcpy(row + x0, a + x0, static_cast<size_t>(x1 - x0) * 4);
-    } else {
-      const uint32_t* b = ScaledRowOf(picture, plan, t.Source + 1, x0, x1, scratch);
-      // `a` may have been replaced by `b`'s fill only if both share a slot,
-      // which the two-slot cache never does for two rows in a row.
-      BlendRow(a + x0, b + x0, t.Weight, row + x0, x1 - x0);
+  // Span by span of rows: each picture row scaled once, then copied into
+  // every output row that shows it whole, or blended with the next.
+  const int y0 = out.Y - plan.Place.Y, y1 = y0 + out.H;
+  const ScaleSpan* span = plan.RowSpans.data() + plan.RowSpanAt[static_cast<size_t>(y0)];
+  for (int y = y0; y < y1; ++span) {
+    const int end = std::min(span->Start + span->Length, y1);
+    const uint32_t* a = ScaledRowOf(picture, plan, span->Source, x0, x1, scratch);
+    const uint32_t* b =
+        span->Weight != 0 ? ScaledRowOf(picture, plan, span->Source + 1, x0, x1, scratch) : a;
+    // `a` may have been replaced by `b`'s fill only if both share a slot,
+    // which the two-slot cache never does for two rows in a row.
+    for (; y < end; ++y) {
+      auto* row =
+          reinterpret_cast<uint32_t*>(base + static_cast<size_t>(plan.Place.Y + y) * target.Pitch) +
+          plan.Place.X + x0;
+      if (span->Weight != 0) {
+        BlendRow(a + x0, b + x0, span->Weight, row, x1 - x0);
+      } else if (stream) {
+        StreamPixels(row, a + x0, x1 - x0);
+      } else {
+        CopyPixels(row, a + x0, x1 - x0);
+      }
     }
   }
 #if defined(__SSE2__)
@@ -295,75 +367,124 @@ ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width,
 
 namespace {
 
-// Measured on frames of late play (the slab's outline moving, about 1500
-// changed pixels a frame): bands of 4 rows and groups of 4 columns, only
-// touching groups joined, draw about 80 % of the pixels that bands of 8 and
-// groups of 8 do, in about twice as many boxes.
-constexpr int kBoxRows = 4;     // rows of a band
-constexpr int kGroupWidth = 4;  // columns looked at together
-// Two changed groups this many unchanged groups apart or fewer share a box.
-constexpr int kGapGroups = 0;
-constexpr int kMaxGroups = (MaxPictureWidth + kGroupWidth - 1) / kGroupWidth;
+// Rows compared a band at a time, as bit masks of the columns that differ.
+constexpr int kMaskWords = (MaxPictureWidth + 63) / 64;
+constexpr int kMaxBandRows = 16;
+using RowMask = uint64_t[kMaskWords];
 
-// The first and last column in [x0, x1) where rows `a` and `b` differ; false
-// when they do not.
-bool DifferingColumns(const uint8_t* a, const uint8_t* b, int x0, int x1, int& first, int& last) {
-  first = x0;
-  while (first < x1 && a[first] == b[first]) ++first;
-  if (first == x1) return false;
-  last = x1 - 1;
-  while (a[last] == b[last]) --last;
-  return true;
+// Sets bit x % 64 of mask[x / 64] where rows `a` and `b` differ, for the
+// `width` columns; whether they differ anywhere.
+bool DifferenceMask(const uint8_t* a, const uint8_t* b, int width, uint64_t* mask) {
+  uint64_t any = 0;
+  int x = 0, word = 0;
+#if defined(__SSE2__)
+  // Sixty-four columns at a time, sixteen a compare; most of a frame's
+  // columns are the same as before, which one test finds.
+  const auto load = [](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  for (; x + 64 <= width; x += 64, ++word) {
+    const __m128i a0 = load(a + x), a1 = load(a + x + 16), a2 = load(a + x + 32),
+                  a3 = load(a + x + 48);
+    const __m128i b0 = load(b + x), b1 = load(b + x + 16), b2 = load(b + x + 32),
+                  b3 = load(b + x + 48);
+    const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a0, b0), _mm_xor_si128(a1, b1)),
+                                        _mm_or_si128(_mm_xor_si128(a2, b2), _mm_xor_si128(a3, b3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF) {
+      mask[word] = 0;
+      continue;
+    }
+    const auto changed = [](__m128i p, __m128i q) {
+      return static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(p, q)) & 0xFFFF);
+    };
+    const uint64_t bits =
+        changed(a0, b0) | changed(a1, b1) << 16 | changed(a2, b2) << 32 | changed(a3, b3) << 48;
+    mask[word] = bits;
+    any |= bits;
+  }
+#endif
+  for (; x < width; x += 64, ++word) {
+    const int n = std::min(64, width - x);
+    uint64_t bits = 0;
+    int i = 0;
+    // Eight columns a compare, each column of the few that differ on its own.
+    for (; i + 8 <= n; i += 8) {
+      uint64_t wa, wb;
+      std::memcpy(&wa, a + x + i, 8);
+      std::memcpy(&wb, b + x + i, 8);
+      if (wa == wb) continue;
+      for (int k = i; k < i + 8; ++k) bits |= static_cast<uint64_t>(a[x + k] != b[x + k]) << k;
+    }
+    for (; i < n; ++i) bits |= static_cast<uint64_t>(a[x + i] != b[x + i]) << i;
+    mask[word] = bits;
+    any |= bits;
+  }
+  return any != 0;
 }
 
-}  // namespace
+// The first column in [x, end) whose bit is set (`set`) or clear; end when
+// none.
+template <bool set>
+int NextColumn(const uint64_t* mask, int x, int end) {
+  while (x < end) {
+    const uint64_t word = set ? mask[x >> 6] : ~mask[x >> 6];
+    const uint64_t bits = word >> (x & 63);
+    if (bits != 0) return std::min(end, x + std::countr_zero(bits));
+    x = (x | 63) + 1;
+  }
+  return end;
+}
 
-int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
-                 ScreenRect* out) {
-  const int bands = (height + kBoxRows - 1) / kBoxRows;
-  const int perBand = std::max(1, MaxChangedBoxes / std::max(bands, 1));
-  const int groups = std::min((width + kGroupWidth - 1) / kGroupWidth, kMaxGroups);
-  bool changed[kMaxGroups];
+// The last column in [begin, x) whose bit is set; begin - 1 when none.
+int LastSetColumn(const uint64_t* mask, int begin, int x) {
+  while (x > begin) {
+    const int last = x - 1;
+    const uint64_t bits = mask[last >> 6] << (63 - (last & 63));
+    if (bits != 0) return std::max(begin - 1, last - std::countl_zero(bits));
+    x = last & ~63;
+  }
+  return begin - 1;
+}
+
+// The boxes of one grain; -1 as soon as there would be more than `limit`.
+// With `perBand` above 0, the runs of a band beyond that many are joined,
+// the nearest two first, so that the boxes are at most `perBand` a band.
+int BoxesOfGrain(const uint8_t* before, const uint8_t* after, int width, int height, int bandRows,
+                 int groupColumns, int perBand, int limit, ScreenRect* out) {
+  RowMask rows[kMaxBandRows];
+  RowMask band;
   struct Span {
     int G0, G1;  // groups [G0, G1)
   };
-  Span spans[kMaxGroups];
+  Span spans[MaxPictureWidth];
+  const int words = (width + 63) / 64;
   int count = 0;
-  for (int y0 = 0; y0 < height; y0 += kBoxRows) {
-    const int rows = std::min(kBoxRows, height - y0);
-    // Which groups of columns changed in any row of the band.
-    std::fill(changed, changed + groups, false);
+  for (int y0 = 0; y0 < height; y0 += bandRows) {
+    const int n = std::min(bandRows, height - y0);
+    // Which columns changed in any row of the band.
     bool any = false;
-    for (int y = y0; y < y0 + rows; ++y) {
-      const uint8_t* a = before + static_cast<size_t>(y) * width;
-      const uint8_t* b = after + static_cast<size_t>(y) * width;
-      if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
+    std::fill(band, band + words, uint64_t{0});
+    for (int r = 0; r < n; ++r) {
+      const size_t at = static_cast<size_t>(y0 + r) * width;
+      if (!DifferenceMask(before + at, after + at, width, rows[r])) continue;
       any = true;
-      for (int g = 0; g < groups; ++g) {
-        const int x = g * kGroupWidth, n = std::min(kGroupWidth, width - x);
-        if (n == kGroupWidth) {
-          uint32_t wa, wb;
-          std::memcpy(&wa, a + x, 4);
-          std::memcpy(&wb, b + x, 4);
-          changed[g] = changed[g] || wa != wb;
-        } else {
-          changed[g] = changed[g] || std::memcmp(a + x, b + x, static_cast<size_t>(n)) != 0;
-        }
-      }
+      for (int w = 0; w < words; ++w) band[w] |= rows[r][w];
     }
     if (!any) continue;
-    // Runs of changed groups, near ones joined.
+    // Runs of changed columns, those whose groups touch joined.
     int runs = 0;
-    for (int g = 0; g < groups; ++g) {
-      if (!changed[g]) continue;
-      if (runs > 0 && g - spans[runs - 1].G1 <= kGapGroups) {
-        spans[runs - 1].G1 = g + 1;
+    for (int x = NextColumn<true>(band, 0, width); x < width;) {
+      const int end = NextColumn<false>(band, x, width);
+      const int g0 = x / groupColumns, g1 = (end - 1) / groupColumns + 1;
+      if (runs > 0 && g0 <= spans[runs - 1].G1) {
+        spans[runs - 1].G1 = g1;
       } else {
-        spans[runs++] = Span{g, g + 1};
+        spans[runs++] = Span{g0, g1};
       }
+      x = NextColumn<true>(band, end, width);
     }
-    // Too many: join the nearest two until they fit.
-    while (runs > perBand) {
+    // Too many for the band: join the nearest two until they fit.
+    while (perBand > 0 && runs > perBand) {
       int best = 0;
       for (int i = 1; i + 1 < runs; ++i) {
         if (spans[i + 1].G0 - spans[i].G1 < spans[best + 1].G0 - spans[best].G1) best = i;
@@ -372,23 +493,54 @@ int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int hei
       std::copy(spans + best + 2, spans + runs, spans + best + 1);
       --runs;
     }
+    if (count + runs > limit) return -1;
     // Each run's box, tight around its changed pixels.
-    for (int r = 0; r < runs; ++r) {
-      const Span& span = spans[r];
-      const int x0 = span.G0 * kGroupWidth, x1 = std::min(width, span.G1 * kGroupWidth);
-      int top = -1, bottom = -1, left = x1, right = x0 - 1;
-      for (int y = y0; y < y0 + rows; ++y) {
-        const size_t row = static_cast<size_t>(y) * width;
-        int first, last;
-        if (!DifferingColumns(before + row, after + row, x0, x1, first, last)) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-      }
-      if (top < 0) continue;
-      out[count++] = ScreenRect{left, top, right - left + 1, bottom - top + 1};
+    for (int i = 0; i < runs; ++i) {
+      const int x0 = spans[i].G0 * groupColumns;
+      const int x1 = std::min(width, spans[i].G1 * groupColumns);
+      const int left = NextColumn<true>(band, x0, x1);
+      const int right = LastSetColumn(band, x0, x1);
+      int top = 0, bottom = n - 1;
+      while (NextColumn<true>(rows[top], left, right + 1) > right) ++top;
+      while (NextColumn<true>(rows[bottom], left, right + 1) > right) --bottom;
+      out[count++] = ScreenRect{left, y0 + top, right - left + 1, bottom - top + 1};
     }
   }
   return count;
+}
+
+int BoxesOf(const uint8_t* before, const uint8_t* after, int width, int height,
+            const BoxGrain& grain, ScreenRect* out) {
+  if (width <= 0 || height <= 0) return 0;
+  if (width > MaxPictureWidth) {
+    // Wider than the masks: the one rectangle around everything.
+    out[0] = ChangedRegion(before, after, width, height);
+    return out[0].W > 0 ? 1 : 0;
+  }
+  int bandRows = std::clamp(grain.BandRows, 1, kMaxBandRows);
+  int groupColumns = std::clamp(grain.GroupColumns, 1, MaxPictureWidth);
+  for (;;) {
+    const int n =
+        BoxesOfGrain(before, after, width, height, bandRows, groupColumns, 0, MaxChangedBoxes, out);
+    if (n >= 0) return n;
+    if (bandRows == kMaxBandRows) break;
+    bandRows = std::min(2 * bandRows, kMaxBandRows);
+    groupColumns = std::min(2 * groupColumns, MaxPictureWidth);
+  }
+  // Still too many: at most as many boxes a band as fit.
+  const int bands = (height + bandRows - 1) / bandRows;
+  return BoxesOfGrain(before, after, width, height, bandRows, groupColumns,
+                      std::max(1, MaxChangedBoxes / bands), MaxChangedBoxes, out);
+}
+
+}  // namespace
+
+int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
+                 const BoxGrain& grain, ScreenRect* out) {
+  return BoxesOf(before, after, width, height, grain, out);
+}
+
+int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
+                 ScreenRect* out) {
+  return BoxesOf(before, after, width, height, BoxGrain{}, out);
 }

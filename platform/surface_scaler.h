@@ -50,6 +50,15 @@ inline uint32_t BlendPixels(uint32_t a, uint32_t b, unsigned weight) {
   return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
+// A stretch of output pixels along one axis that shows one source pixel
+// whole (`Weight` 0), or the one output pixel that blends source pixels
+// `Source` and `Source + 1`.
+struct ScaleSpan {
+  int Start = 0, Length = 0;
+  int16_t Source = 0;
+  uint8_t Weight = 0;
+};
+
 // How a picture of one size goes into an output of another.
 struct ScalePlan {
   int PictureWidth = 0, PictureHeight = 0;
@@ -58,6 +67,13 @@ struct ScalePlan {
   Upscale Factors;
   std::vector<ScaleTap> Columns;  // Place.W taps
   std::vector<ScaleTap> Rows;     // Place.H taps
+  // Looked up when a part is drawn: picture columns [s0, s1) reach the
+  // place's output columns [ColumnFrom[s0], ColumnTo[s1]) (PictureWidth + 1
+  // of each), and the rows likewise.
+  std::vector<int> ColumnFrom, ColumnTo, RowFrom, RowTo;
+  // The taps as spans, and the span each output column or row lies in.
+  std::vector<ScaleSpan> ColumnSpans, RowSpans;
+  std::vector<int> ColumnSpanAt, RowSpanAt;  // Place.W, Place.H
 };
 ScalePlan PlanPictureScale(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight,
                            const FitOptions& options);
@@ -98,12 +114,25 @@ ScreenRect ChangedRegion(const uint8_t* before, const uint8_t* after, int width,
 // The most rectangles ChangedBoxes gives.
 constexpr int MaxChangedBoxes = 250;
 
+// How finely ChangedBoxes looks at what changed: in bands of `BandRows`
+// rows, and columns `GroupColumns` at a time.
+struct BoxGrain {
+  int BandRows = 4;
+  int GroupColumns = 4;
+  friend bool operator==(const BoxGrain&, const BoxGrain&) = default;
+};
+
 // What changed as a few rectangles that hold every changed pixel and little
-// else: in each band of 4 rows, a box around each run of changed columns
-// (looked at 4 at a time), at most MaxChangedBoxes in all,
-// top to bottom and left to right. The slab's moving edges, far apart on
-// the same rows, thus cost their own pixels and not the unchanged middle
-// between them. Returns the number written to `out`, which has room for
-// MaxChangedBoxes.
+// else: in each band of rows, a box around each run of changed columns
+// (runs whose groups of columns touch share one), tight around the changed
+// pixels, top to bottom and left to right, no two overlapping. The slab's
+// moving edges, far apart on the same rows, thus cost their own pixels and
+// not the unchanged middle between them. A frame that would take more than
+// MaxChangedBoxes is looked at with a coarser grain until it fits. Returns
+// the number written to `out`, which has room for MaxChangedBoxes; 0 when
+// the pictures are equal.
+int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
+                 const BoxGrain& grain, ScreenRect* out);
+// The same with the default grain (bands of 4 rows, groups of 4 columns).
 int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
                  ScreenRect* out);

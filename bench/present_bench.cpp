@@ -90,8 +90,10 @@ void BM_DrawChangedPart(benchmark::State& state) {
   ScaleScratch scratch;
   IndexedPicture picture{after.data(), ScreenWidth, ScreenHeight, table};
   ScreenRect boxes[MaxChangedBoxes];
+  const BoxGrain grain = BoxGrainFor(out.Plan);
   TimeFrames(state, [&] {
-    const int n = ChangedBoxes(before.data(), after.data(), ScreenWidth, ScreenHeight, boxes);
+    const int n =
+        ChangedBoxes(before.data(), after.data(), ScreenWidth, ScreenHeight, grain, boxes);
     for (int i = 0; i < n; ++i) DrawPicture(picture, out.Plan, out.Target, scratch, boxes[i]);
     benchmark::DoNotOptimize(out.Pixels.data());
   });
@@ -211,8 +213,11 @@ const LatePlay& LateFrames() {
 }
 
 // A frame of late play: what changed since the frame before found as boxes
-// and only they drawn, as the game does, the pairs in turn. Also the boxes
-// a frame and the output pixels they cover ("pixels").
+// and only they drawn, as the game does, the pairs in turn; also the boxes
+// a frame and the output pixels they cover ("pixels"). Arguments: the
+// output's size, and the boxes' grain (band rows, group columns), 0 for the
+// output's own (BoxGrainFor), 4 x 4 the grain that was used for every
+// output before.
 void BM_DrawLateFrame(benchmark::State& state) {
   const LatePlay& late = LateFrames();
   if (!late.Problem.empty()) {
@@ -223,11 +228,14 @@ void BM_DrawLateFrame(benchmark::State& state) {
   Output out(w, h);
   ScaleScratch scratch;
   ScreenRect boxes[MaxChangedBoxes];
+  const BoxGrain grain = state.range(2) == 0 ? BoxGrainFor(out.Plan)
+                                             : BoxGrain{static_cast<int>(state.range(2)),
+                                                        static_cast<int>(state.range(3))};
   // The figures of the boxes, over every pair once.
   double boxCount = 0, pixels = 0;
   for (size_t p = 0; p < late.Before.size(); ++p) {
-    const int n =
-        ChangedBoxes(late.Before[p].data(), late.After[p].data(), ScreenWidth, ScreenHeight, boxes);
+    const int n = ChangedBoxes(late.Before[p].data(), late.After[p].data(), ScreenWidth,
+                               ScreenHeight, grain, boxes);
     boxCount += n;
     for (int i = 0; i < n; ++i) {
       const ScreenRect r = OutputRegion(out.Plan, boxes[i]);
@@ -237,8 +245,8 @@ void BM_DrawLateFrame(benchmark::State& state) {
   size_t p = 0;
   TimeFrames(state, [&] {
     IndexedPicture picture{late.After[p].data(), ScreenWidth, ScreenHeight, late.Tables[p].data()};
-    const int n =
-        ChangedBoxes(late.Before[p].data(), late.After[p].data(), ScreenWidth, ScreenHeight, boxes);
+    const int n = ChangedBoxes(late.Before[p].data(), late.After[p].data(), ScreenWidth,
+                               ScreenHeight, grain, boxes);
     for (int i = 0; i < n; ++i) DrawPicture(picture, out.Plan, out.Target, scratch, boxes[i]);
     benchmark::DoNotOptimize(out.Pixels.data());
     p = (p + 1) % late.Before.size();
@@ -247,9 +255,15 @@ void BM_DrawLateFrame(benchmark::State& state) {
   state.counters["boxes"] = boxCount / pairs;
   state.counters["pixels"] = pixels / pairs;
 }
-BENCHMARK(BM_DrawLateFrame)->Args({1280, 960})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawLateFrame)
+    ->Args({1280, 960, 0, 0})
+    ->Args({1280, 960, 4, 4})
+    ->Args({3840, 2160, 0, 0})
+    ->Args({3840, 2160, 4, 4})
+    ->Unit(benchmark::kMicrosecond);
 
-// What changed in a frame of late play found as boxes, alone.
+// What changed in a frame of late play found as boxes, alone (the default
+// window's grain).
 void BM_ChangedBoxesOfLateFrame(benchmark::State& state) {
   const LatePlay& late = LateFrames();
   if (!late.Problem.empty()) {
@@ -257,10 +271,11 @@ void BM_ChangedBoxesOfLateFrame(benchmark::State& state) {
     return;
   }
   ScreenRect boxes[MaxChangedBoxes];
+  const BoxGrain grain = BoxGrainFor(Output(1280, 960).Plan);
   size_t p = 0;
   TimeFrames(state, [&] {
     benchmark::DoNotOptimize(ChangedBoxes(late.Before[p].data(), late.After[p].data(), ScreenWidth,
-                                          ScreenHeight, boxes));
+                                          ScreenHeight, grain, boxes));
     p = (p + 1) % late.Before.size();
   });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -534,6 +535,37 @@ int BoxesOf(const uint8_t* before, const uint8_t* after, int width, int height,
 }
 
 }  // namespace
+
+// Measured on the frames of late play, each frame's boxes drawn into a
+// shared image and shown through Xvfb with one clip list, the game's and
+// the server's time together: bands of 5 rows and groups of 5 columns cost
+// 10 to 18 % less than 4 x 4 from 640 x 480 to 1920 x 1080, and as much at
+// 2560 x 1440 and 3840 x 2160, where no grain from 2 x 4 to 10 x 5 did
+// better. Finer boxes save output pixels, but each costs its rows and its
+// rectangle in the display's clip list about as much again.
+BoxGrain BoxGrainFor(const ScalePlan& plan) {
+  constexpr int kRows = 5, kColumns = 5;
+  const int height = plan.PictureHeight;
+  if (plan.Place.W == 0 || height <= 0 || plan.RowFrom.size() != static_cast<size_t>(height) + 1 ||
+      plan.RowTo.size() != plan.RowFrom.size()) {
+    return BoxGrain{};
+  }
+  // No output row blends picture rows s - 1 and s when the taps reaching
+  // row s start where those starting at it do.
+  const auto clean = [&plan](int s) {
+    return plan.RowFrom[static_cast<size_t>(s)] == plan.RowTo[static_cast<size_t>(s)];
+  };
+  int best = kRows, distance = kMaxBandRows;
+  for (int rows = 2; rows <= 2 * kRows; ++rows) {
+    bool all = true;
+    for (int s = rows; s < height && all; s += rows) all = clean(s);
+    if (all && std::abs(rows - kRows) < distance) {
+      best = rows;
+      distance = std::abs(rows - kRows);
+    }
+  }
+  return BoxGrain{best, kColumns};
+}
 
 int ChangedBoxes(const uint8_t* before, const uint8_t* after, int width, int height,
                  const BoxGrain& grain, ScreenRect* out) {

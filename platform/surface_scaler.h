@@ -122,6 +122,12 @@ struct BoxGrain {
   friend bool operator==(const BoxGrain&, const BoxGrain&) = default;
 };
 
+// The grain for a frame drawn through `plan` and shown: bands of about 5
+// rows (the number nearest 5 whose bands start where no blended output row
+// straddles two picture rows, so that no output row is drawn or shown
+// twice) and groups of 5 columns. The default grain for an empty plan.
+BoxGrain BoxGrainFor(const ScalePlan& plan);
+
 // What changed as a few rectangles that hold every changed pixel and little
 // else: in each band of rows, a box around each run of changed columns
 // (runs whose groups of columns touch share one), tight around the changed

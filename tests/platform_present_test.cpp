@@ -292,11 +292,48 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
   EXPECT_EQ(ChangedRegion(same.data(), same.data(), 320, 200), ScreenRect{});
 }
 
+// The boxes of `before` -> `after` (w x h pixels): inside the picture and
+// within the limit, every changed pixel in exactly one of them, each tight
+// (a changed pixel on each of its edges), and, for a frame that fits its
+// grain, each inside one band of `bandRows` rows.
+void ExpectGoodBoxes(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int w,
+                     int h, const ScreenRect* boxes, int n, int bandRows) {
+  ASSERT_LE(n, MaxChangedBoxes);
+  std::vector<int> cover(static_cast<size_t>(w) * h, 0);
+  for (int i = 0; i < n; ++i) {
+    const ScreenRect& b = boxes[i];
+    ASSERT_TRUE(b.W > 0 && b.H > 0 && b.X >= 0 && b.Y >= 0 && b.X + b.W <= w && b.Y + b.H <= h)
+        << "box " << i;
+    if (bandRows > 0) {
+      EXPECT_EQ(b.Y / bandRows, (b.Y + b.H - 1) / bandRows) << "box " << i << " crosses a band";
+    }
+    bool left = false, right = false, top = false, bottom = false;
+    for (int y = b.Y; y < b.Y + b.H; ++y) {
+      for (int x = b.X; x < b.X + b.W; ++x) {
+        ++cover[static_cast<size_t>(y) * w + x];
+        if (before[static_cast<size_t>(y) * w + x] == after[static_cast<size_t>(y) * w + x]) {
+          continue;
+        }
+        left |= x == b.X, right |= x == b.X + b.W - 1, top |= y == b.Y,
+            bottom |= y == b.Y + b.H - 1;
+      }
+    }
+    EXPECT_TRUE(left && right && top && bottom) << "box " << i << " is not tight";
+  }
+  for (size_t i = 0; i < cover.size(); ++i) {
+    if (before[i] != after[i]) {
+      ASSERT_GE(cover[i], 1) << "pixel " << i % w << "," << i / w;
+    }
+    ASSERT_LE(cover[i], 1) << "boxes overlap at " << i % w << "," << i / w;
+  }
+}
+
 TEST(SurfaceScaler, ChangedBoxesHoldEveryChangeAndLittleElse) {
   struct Case {
     const char* Name;
     std::function<void(std::vector<uint8_t>&)> Change;
-    int Boxes;  // expected count, -1 any within the limit
+    int Boxes;  // expected count with the default grain, -1 any within the limit
+    bool Busy;  // more boxes than the limit at the finest grains
   };
   auto flip = [](std::vector<uint8_t>& p, int x0, int y0, int w, int h) {
     for (int y = y0; y < y0 + h; ++y) {
@@ -304,29 +341,38 @@ TEST(SurfaceScaler, ChangedBoxesHoldEveryChangeAndLittleElse) {
     }
   };
   const Case cases[] = {
-      {"nothing", [](std::vector<uint8_t>&) {}, 0},
-      {"one pixel", [&](std::vector<uint8_t>& p) { flip(p, 5, 9, 1, 1); }, 1},
+      {"nothing", [](std::vector<uint8_t>&) {}, 0, false},
+      {"one pixel", [&](std::vector<uint8_t>& p) { flip(p, 5, 9, 1, 1); }, 1, false},
+      {"the last pixel", [&](std::vector<uint8_t>& p) { flip(p, 319, 199, 1, 1); }, 1, false},
       // The slab's two edges on the same rows: two boxes, not one across.
       {"far apart on the same rows",
        [&](std::vector<uint8_t>& p) {
          flip(p, 60, 48, 3, 4);
          flip(p, 250, 48, 3, 4);
        },
-       2},
+       2, false},
       {"in touching groups of columns",
        [&](std::vector<uint8_t>& p) {
          flip(p, 60, 48, 3, 4);
          flip(p, 66, 48, 3, 4);
        },
-       1},
-      {"across bands", [&](std::vector<uint8_t>& p) { flip(p, 100, 30, 20, 20); }, 6},
-      {"everything", [&](std::vector<uint8_t>& p) { flip(p, 0, 0, 320, 200); }, 50},
+       1, false},
+      {"on both sides of the 64th column", [&](std::vector<uint8_t>& p) { flip(p, 62, 3, 4, 1); },
+       1, false},
+      {"across bands", [&](std::vector<uint8_t>& p) { flip(p, 100, 30, 20, 20); }, 6, false},
+      {"a slanted line",
+       [&](std::vector<uint8_t>& p) {
+         for (int y = 20; y < 180; ++y) flip(p, 40 + y / 3, y, 1, 1);
+       },
+       -1, false},
+      {"everything", [&](std::vector<uint8_t>& p) { flip(p, 0, 0, 320, 200); }, 50, false},
       {"scattered pixels",
        [](std::vector<uint8_t>& p) {
          for (int i = 0; i < 64000; i += 37) p[i] ^= 1;
        },
-       -1},
+       -1, true},
   };
+  const BoxGrain grains[] = {{5, 5}, {1, 1}, {2, 8}, {3, 1}, {16, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t> before = Pattern(320, 200, 3);
@@ -337,29 +383,143 @@ TEST(SurfaceScaler, ChangedBoxesHoldEveryChangeAndLittleElse) {
     if (c.Boxes >= 0) {
       EXPECT_EQ(n, c.Boxes);
     }
-    ASSERT_LE(n, MaxChangedBoxes);
-    std::vector<int> cover(64000, 0);
-    for (int i = 0; i < n; ++i) {
-      const ScreenRect& b = boxes[i];
-      ASSERT_TRUE(b.W > 0 && b.H > 0 && b.X >= 0 && b.Y >= 0 && b.X + b.W <= 320 &&
-                  b.Y + b.H <= 200);
-      // Tight: each edge of the box has a changed pixel on it.
-      bool left = false, right = false, top = false, bottom = false;
-      for (int y = b.Y; y < b.Y + b.H; ++y) {
-        for (int x = b.X; x < b.X + b.W; ++x) {
-          ++cover[y * 320 + x];
-          if (before[y * 320 + x] == after[y * 320 + x]) continue;
-          left |= x == b.X, right |= x == b.X + b.W - 1, top |= y == b.Y,
-              bottom |= y == b.Y + b.H - 1;
-        }
-      }
-      EXPECT_TRUE(left && right && top && bottom) << "box " << i << " is not tight";
+    ExpectGoodBoxes(before, after, 320, 200, boxes, n, c.Busy ? 0 : 4);
+    for (const BoxGrain& grain : grains) {
+      SCOPED_TRACE("grain " + std::to_string(grain.BandRows) + " x " +
+                   std::to_string(grain.GroupColumns));
+      const int m = ChangedBoxes(before.data(), after.data(), 320, 200, grain, boxes);
+      ExpectGoodBoxes(before, after, 320, 200, boxes, m, c.Busy ? 0 : grain.BandRows);
     }
-    for (int i = 0; i < 64000; ++i) {
-      if (before[i] != after[i]) {
-        ASSERT_GE(cover[i], 1) << "pixel " << i % 320 << "," << i / 320;
+  }
+}
+
+TEST(SurfaceScaler, ChangedBoxesOfPicturesOfAnyWidth) {
+  // Widths that end a 64-column mask word early, on it and past it.
+  for (int w : {1, 9, 63, 64, 65, 130, 333, 720}) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    const int h = 13;
+    const std::vector<uint8_t> before = Pattern(w, h, 1);
+    std::vector<uint8_t> after = before;
+    uint32_t seed = 12345;
+    for (int i = 0; i < w * h / 60 + 1; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      after[(seed >> 8) % static_cast<uint32_t>(w * h)] ^= 4;
+    }
+    for (int y = 0; y < h; ++y) after[static_cast<size_t>(y) * w + w - 1] ^= 8;  // the last column
+    ScreenRect boxes[MaxChangedBoxes];
+    for (const BoxGrain& grain : {BoxGrain{}, BoxGrain{5, 5}, BoxGrain{1, 1}}) {
+      const int n = ChangedBoxes(before.data(), after.data(), w, h, grain, boxes);
+      ExpectGoodBoxes(before, after, w, h, boxes, n, grain.BandRows);
+      EXPECT_EQ(ChangedBoxes(before.data(), before.data(), w, h, grain, boxes), 0);
+    }
+  }
+  // Wider than any picture shown: the one rectangle around what changed.
+  const int w = MaxPictureWidth + 80, h = 3;
+  std::vector<uint8_t> before(static_cast<size_t>(w) * h, 7), after = before;
+  after[static_cast<size_t>(w) + 10] = 1;
+  after[static_cast<size_t>(w) * 2 + w - 2] = 1;
+  ScreenRect boxes[MaxChangedBoxes];
+  ASSERT_EQ(ChangedBoxes(before.data(), after.data(), w, h, BoxGrain{}, boxes), 1);
+  EXPECT_EQ(boxes[0], (ScreenRect{10, 1, w - 11, 2}));
+}
+
+// Whether an output row of `plan` blends picture rows s - 1 and s.
+bool RowBlendsAcross(const ScalePlan& plan, int s) {
+  return std::any_of(plan.Rows.begin(), plan.Rows.end(),
+                     [s](const ScaleTap& t) { return t.Weight != 0 && t.Source + 1 == s; });
+}
+
+TEST(SurfaceScaler, TheGrainsBandsStartBetweenWholeOutputRows) {
+  struct Row {
+    int W, H;
+    FitOptions Options;
+    BoxGrain Expected;
+  };
+  const Row table[] = {
+      {1280, 960, {}, {5, 5}},              // 4.8 output rows a picture row: 24 every 5
+      {3840, 2160, {}, {5, 5}},             // 10.8: 54 every 5
+      {1920, 1080, {}, {5, 5}},             //
+      {1280, 960, {true, true}, {5, 5}},    // whole multiples: every row boundary
+      {1000, 500, {}, {4, 5}},              // 2.5: 10 every 4
+      {1000, 625, {false, false}, {8, 5}},  // 3.125: 25 every 8
+      {0, 0, {}, BoxGrain{}},               // nothing shown
+  };
+  for (const Row& row : table) {
+    SCOPED_TRACE(std::to_string(row.W) + " x " + std::to_string(row.H));
+    const ScalePlan plan = PlanPictureScale(320, 200, row.W, row.H, row.Options);
+    const BoxGrain grain = BoxGrainFor(plan);
+    EXPECT_EQ(grain, row.Expected);
+    if (plan.Place.W == 0) continue;
+    for (int s = grain.BandRows; s < 200; s += grain.BandRows) {
+      ASSERT_FALSE(RowBlendsAcross(plan, s)) << "an output row straddles the band above row " << s;
+    }
+  }
+}
+
+TEST(SurfaceScaler, DrawingAFramesBoxesGivesTheWholeFrame) {
+  // The slab's outline one tick later: four slanted edges two pixels wide,
+  // and a piece's few cells.
+  const std::vector<uint32_t> table = TableOf(7);
+  const std::vector<uint8_t> before = Pattern(320, 200, 5);
+  std::vector<uint8_t> after = before;
+  for (int y = 30; y < 170; ++y) {
+    for (int d = 0; d < 2; ++d) {
+      after[y * 320 + 80 + (y - 30) / 7 + d] ^= 3;    // left edge
+      after[y * 320 + 230 + (170 - y) / 5 + d] ^= 3;  // right edge
+    }
+  }
+  for (int x = 80; x < 240; ++x) {
+    after[(28 + (x - 80) / 16) * 320 + x] ^= 5;   // top edge
+    after[(171 - (x - 80) / 40) * 320 + x] ^= 5;  // bottom edge
+  }
+  for (int y = 100; y < 109; ++y) {
+    for (int x = 150; x < 162; ++x) after[y * 320 + x] ^= 9;
+  }
+  const Size sizes[] = {
+      {1280, 960, {}}, {3840, 2160, {}}, {1920, 1080, {}}, {1000, 500, {}}, {1281, 961, {}}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.W) + " x " + std::to_string(s.H));
+    const ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
+    const BoxGrain grain = BoxGrainFor(plan);
+    bool clean = true;
+    for (int y = grain.BandRows; y < 200; y += grain.BandRows) clean &= !RowBlendsAcross(plan, y);
+    std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
+    PixelTarget target{pixels.data(), static_cast<size_t>(s.W) * 4, s.W, s.H};
+    ScaleScratch scratch;
+    IndexedPicture old{before.data(), 320, 200, table.data()};
+    FillLetterbox(plan, target, kBlack);
+    DrawPicture(old, plan, target, scratch);
+    const std::vector<uint32_t> oldPixels = pixels;
+    ScreenRect boxes[MaxChangedBoxes];
+    const int n = ChangedBoxes(before.data(), after.data(), 320, 200, grain, boxes);
+    IndexedPicture now{after.data(), 320, 200, table.data()};
+    std::vector<ScreenRect> written;
+    for (int i = 0; i < n; ++i)
+      written.push_back(DrawPicture(now, plan, target, scratch, boxes[i]));
+    // The frame drawn whole, and nothing written outside the rectangles
+    // that would be sent to the display.
+    ASSERT_EQ(pixels, ScalerDraw(after, 320, 200, table, s.W, s.H, s.Options));
+    std::vector<bool> inside(pixels.size(), false);
+    for (const ScreenRect& r : written) {
+      for (int y = r.Y; y < r.Y + r.H; ++y) {
+        for (int x = r.X; x < r.X + r.W; ++x) inside[static_cast<size_t>(y) * s.W + x] = true;
       }
-      ASSERT_LE(cover[i], 1) << "boxes overlap at " << i % 320 << "," << i / 320;
+    }
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (!inside[i]) {
+        ASSERT_EQ(pixels[i], oldPixels[i])
+            << "outside the rectangles at " << i % s.W << "," << i / s.W;
+      }
+    }
+    // With bands between whole output rows, no output pixel is drawn or
+    // sent twice.
+    if (!clean) continue;
+    for (size_t i = 0; i < written.size(); ++i) {
+      for (size_t j = i + 1; j < written.size(); ++j) {
+        const ScreenRect &a = written[i], &b = written[j];
+        ASSERT_FALSE(a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H)
+            << "output rectangles " << i << " and " << j << " overlap";
+      }
     }
   }
 }

@@ -770,8 +770,9 @@ void ShowFrame(const uint8_t* pixels) {
     v.ImageShown = false;
     PictureChanged();
   }
-  const int boxes =
-      whole ? 0 : ChangedBoxes(v.LastFrame, pixels, ScreenWidth, ScreenHeight, v.Changed);
+  const int boxes = whole ? 0
+                          : ChangedBoxes(v.LastFrame, pixels, ScreenWidth, ScreenHeight,
+                                         BoxGrainFor(v.Plan), v.Changed);
   const bool changed = whole || boxes > 0;
   if (changed) std::memcpy(v.LastFrame, pixels, ScreenBytes);
   const bool visible = Visible();

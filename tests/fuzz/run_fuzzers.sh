@@ -29,8 +29,11 @@ if [ "${MORVELIN_FUZZ_DEBIAN_LIBXMP:-0}" != 1 ]; then
     rm -rf "$work"
     cp -a "$tree" "$work"
     echo "Building libxmp $version instrumented for fuzzing" >&2
+    # Every check but one: libxmp's mixers shift negative samples left, which
+    # C leaves undefined and every compiler does as arithmetic; the fuzzer
+    # would otherwise stop at the first loud sample it makes, not at a fault.
     (cd "$work" &&
-      CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined" \
+      CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base" \
         ./configure --quiet --disable-shared --enable-static --prefix="$prefix" >/dev/null &&
       make -j"$(nproc)" >/dev/null && make install >/dev/null)
   fi

@@ -179,6 +179,7 @@ void SdlPumpEvents(bool mayWait, bool now) {
   UpdateOverlay();
   if (!events.Pause.Paused) SdlInputRepeat();
   SdlVideoFlushReshow();
+  SdlVideoFlushFrameLog(false);
   SdlRememberPlacement();
   if (SettingsFile.Dirty) {
     const uint64_t now = SDL_GetTicks64();
@@ -195,6 +196,7 @@ void SdlWaitForEvents(uint64_t longest) {
   uint64_t wait = longest;
   if (uint64_t w = SdlInputRepeatWait(); w < wait) wait = w;
   if (uint64_t w = SdlVideoReshowWait(); w < wait) wait = w;
+  SdlVideoFlushFrameLog(true);
   if (EventsRunning()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) HandleEvent(event);

@@ -125,6 +125,11 @@ void SdlVideoToggleFullscreen();
 // Shows the last frame again if a palette write asked for it and the
 // display has had a refresh since the last present.
 void SdlVideoFlushReshow();
+// Writes out the frame log's lines held back (MORVELIN_FRAME_LOG): `now`,
+// or once the oldest has waited a tenth of a second. Called at every pump
+// and, with `now`, before the game waits for events, so that a reader
+// never sees a line later than that.
+void SdlVideoFlushFrameLog(bool now);
 // Milliseconds until a waiting re-show is due (a large number when none
 // waits).
 uint64_t SdlVideoReshowWait();

@@ -44,6 +44,8 @@ enum class Path { Cpu, Gpu };
 
 // The most rectangles of a frame's changes drawn and sent one by one.
 constexpr int kMaxBoxes = MaxChangedBoxes;
+// How long the frame log holds a line back at most while the game runs.
+constexpr RetraceNanos kFrameLogHold = 100'000'000;
 
 struct VideoState {
   SDL_Window* Window = nullptr;
@@ -105,6 +107,8 @@ struct VideoState {
   Clock::time_point LastPresent{};
   bool ReshowPending = false;
   std::FILE* FrameLog = nullptr;
+  // When the oldest line not yet written out was logged; 0 when none is.
+  RetraceNanos FrameLogHeldSince = 0;
 
   // Placement and options.
   WindowPlacement Wanted;
@@ -190,12 +194,15 @@ void PictureChanged() {
 // shown again between turns (an expose, a palette write) carries "-".
 void LogPresent(bool changed, bool turn) {
   if (v.FrameLog == nullptr) return;
+  const RetraceNanos now = NowNanos();
   if (turn) {
-    std::fprintf(v.FrameLog, "%lld %d %lld\n", static_cast<long long>(NowNanos()), changed,
+    std::fprintf(v.FrameLog, "%lld %d %lld\n", static_cast<long long>(now), changed,
                  static_cast<long long>(v.Pacer.TurnTicks));
   } else {
-    std::fprintf(v.FrameLog, "%lld %d -\n", static_cast<long long>(NowNanos()), changed);
+    std::fprintf(v.FrameLog, "%lld %d -\n", static_cast<long long>(now), changed);
   }
+  if (v.FrameLogHeldSince == 0) v.FrameLogHeldSince = now;
+  SdlVideoFlushFrameLog(false);
 }
 
 // Sleeps to an absolute time of the monotonic clock, in one call.
@@ -755,8 +762,11 @@ void OpenFrameLog() {
   if (path == nullptr || *path == '\0' || v.FrameLog != nullptr) return;
   v.FrameLog = std::fopen(path, "w");
   if (v.FrameLog == nullptr) return;
-  // A line at a time, so that a reader counting lines sees every frame.
-  std::setvbuf(v.FrameLog, nullptr, _IOLBF, 4096);
+  // Written out a few times a second rather than a line at a time: a write
+  // a frame cost more than a tenth of the game's own time in late play, and
+  // the log is there to measure that time.
+  std::setvbuf(v.FrameLog, nullptr, _IOFBF, 1 << 16);
+  v.FrameLogHeldSince = 0;
   std::fprintf(v.FrameLog, "# %s path, %s, vsync %s, refresh %d Hz\n", SdlVideoPath(),
                v.RendererName, v.VSync ? "on" : "off", v.RefreshHz);
 }
@@ -1068,6 +1078,13 @@ void SdlVideoToggleFullscreen() {
   RequestReshow();
 }
 
+void SdlVideoFlushFrameLog(bool now) {
+  if (v.FrameLog == nullptr || v.FrameLogHeldSince == 0) return;
+  if (!now && NowNanos() - v.FrameLogHeldSince < kFrameLogHold) return;
+  std::fflush(v.FrameLog);
+  v.FrameLogHeldSince = 0;
+}
+
 void SdlVideoFlushReshow() {
   if (v.ReshowPending && Clock::now() - v.LastPresent >= v.Refresh) Reshow();
 }
@@ -1104,6 +1121,7 @@ void SdlVideoClose() {
   v.Fullscreen = false;
   if (v.FrameLog) std::fclose(v.FrameLog);
   v.FrameLog = nullptr;
+  v.FrameLogHeldSince = 0;
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -7,7 +7,7 @@
 # game's turns held other than one retrace tick (0 or 2 and more: a frame
 # the slab stood still in, or one it jumped two ticks in).
 #
-#   tools/dev/measure_play.sh [--fullscreen] [--late] [build directory] [seconds of play]
+#   tools/dev/measure_play.sh [--fullscreen] [--late | --floor] [build directory] [seconds of play]
 #
 # Phases: the start (the time from launch to the first frame shown, the
 # peak resident memory and the threads of the game once on the title
@@ -20,6 +20,17 @@
 # measured over its rows 124 to 146 or so (from 97 s into the playback, for
 # 17 s), where the slab wobbles the most. The early game's own recording
 # (the game keeps one) gives its ticks a turn as well.
+#
+# With --floor, the game is not run: instead, the X server and
+# morvelin-x11-floor (built in the build directory's tools/), a program that
+# only shows frames the way the game's cpu path does on X11 (a timer's
+# wake-up a tick, the events read, boxes of pixels written into a shared
+# image, one clip list and one put), are measured the same way in the same
+# window: once sending one pixel a frame, once writing and sending about as
+# many pixels a frame as late play does at that size (50 boxes; 55,000
+# pixels in a 1280 x 960 window, as many more as the picture is larger). It
+# is the least any program can spend here to show every tick once, and the
+# figure to set the game's against.
 #
 # The game window is the default 1280 x 960 one; with --fullscreen the X
 # server's screen is 3840 x 2160 with a window manager (openbox: Xvfb alone
@@ -37,10 +48,12 @@ set -euo pipefail
 
 FULLSCREEN=0
 LATE=0
+FLOOR=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fullscreen) FULLSCREEN=1; shift ;;
     --late) LATE=1; shift ;;
+    --floor) FLOOR=1; shift ;;
     *) break ;;
   esac
 done
@@ -61,6 +74,11 @@ if [ "$FULLSCREEN" = 1 ] && ! command -v openbox >/dev/null; then
   exit 1
 fi
 [ -x "$BUILD_DIR/morvelin" ] || { echo "measure_play: no game in $BUILD_DIR" >&2; exit 1; }
+FLOOR_PROGRAM="$BUILD_DIR/tools/morvelin-x11-floor"
+if [ "$FLOOR" = 1 ] && [ ! -x "$FLOOR_PROGRAM" ]; then
+  echo "measure_play: no $FLOOR_PROGRAM (build the morvelin-x11-floor target)" >&2
+  exit 1
+fi
 
 WORK="$(mktemp -d /tmp/morvelin-measure-XXXXXX)"
 XVFB_PID=""
@@ -251,6 +269,47 @@ print(f"record the early game's recording: {others} of {turns} turns held other 
       f" ({', '.join(f'{n} with {t}' for t, n in sorted(counts.items()) if t != 1) or 'none'})")
 EOF
 }
+
+# One run of the floor program: $1 the phase's name, then its window size,
+# boxes and box size; measured from 3 s in for 15 s.
+measure_floor() {
+  "$FLOOR_PROGRAM" "$2" "$3" "$4" 20 2>"$WORK/floor.log" &
+  local floor=$! g0 x0 t0 g1 x1 t1
+  sleep 3
+  kill -0 "$floor" 2>/dev/null || die "morvelin-x11-floor: $(cat "$WORK/floor.log")"
+  g0=$(ticks "$floor"); x0=$(ticks "$XVFB_PID"); t0=$(date +%s.%N)
+  sleep 15
+  g1=$(ticks "$floor"); x1=$(ticks "$XVFB_PID"); t1=$(date +%s.%N)
+  wait "$floor" || die "morvelin-x11-floor: $(cat "$WORK/floor.log")"
+  python3 - "$1" "$g0" "$g1" "$x0" "$x1" "$t0" "$t1" "$(getconf CLK_TCK)" "$3" "$4" <<'EOF'
+import sys
+name, g0, g1, x0, x1, t0, t1, hz, boxes, box = sys.argv[1:]
+elapsed = (float(t1) - float(t0)) * float(hz) / 100
+own = (int(g1) - int(g0)) / elapsed
+xs = (int(x1) - int(x0)) / elapsed
+w, h = (int(v) for v in box.split("x"))
+pixels = int(boxes) * w * h if int(boxes) > 0 else 1
+print(f"{name:6s} CPU {own + xs:5.1f} % of one core (floor program {own:.1f} %, X server {xs:.1f} %);"
+      f" {pixels:,} pixels a frame in {max(int(boxes), 1)} boxes, 70.09 frames/s")
+EOF
+}
+
+if [ "$FLOOR" = 1 ]; then
+  size="1280x960"
+  [ "$FULLSCREEN" = 1 ] && size="${SCREEN}"
+  read -r boxes box < <(python3 - "$size" <<'EOF'
+import math, sys
+w, h = (int(v) for v in sys.argv[1].split("x"))
+place = min(w, h * 4 // 3) * min(h, w * 3 // 4)
+side = max(1, round(math.sqrt(55000 * place / (1280 * 960) / 50)))
+print(50, f"{side}x{side}")
+EOF
+)
+  echo "floor of showing frames on this X server, window $size, $(nproc) processors: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+  measure_floor floor1 "$size" 0 1x1
+  measure_floor floorL "$size" "$boxes" "$box"
+  exit 0
+fi
 
 start_game
 echo "$(head -n 1 "$WORK/frames.log" 2>/dev/null | sed 's/^# //')"

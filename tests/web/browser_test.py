@@ -248,7 +248,12 @@ def run_checks(browser, url, tools, data, work, downloads):
           browser.run("return Module.UTF8ToString(Module._WebGameFigures())") == "",
           "Alt+Enter again leaves fullscreen, and the title screen took no key")
 
-    # 2. A key starts the game; the cursor keys move the piece.
+    # 2. A key starts the game; the cursor keys move the piece. The game is
+    # at the easy speed (F2 twice), the slowest fall, so that the player
+    # below keeps up with it through WebDriver's round trips even on a
+    # loaded machine.
+    browser.keys("F2", "F2")
+    time.sleep(0.2)
     browser.keys("Enter")
     start = browser.wait_for("return Module.UTF8ToString(Module._WebGameFigures()) !== ''",
                              what="the game to start")
@@ -310,7 +315,10 @@ def run_checks(browser, url, tools, data, work, downloads):
     # 4. A row cleared (a game without one is no best game), then Esc ends
     # the game and the closing screen says the score.
     cleared = clear_a_row(browser)
-    check(cleared > 0, "the keys play the game until a row is cleared (%d)" % cleared)
+    if not check(cleared > 0, "the keys play the game until a row is cleared (%s)" %
+                 (cleared if cleared > 0 else
+                  "the game ended first" if figures(browser) is None else "none in time")):
+        return
     lines_before_end = figures(browser).lines
     browser.keys("Escape")
     browser.wait_for("return Module.mvLines.some(l => l.startsWith('You scored '))",

@@ -197,15 +197,15 @@ RetracePhaseBoard timerPhase;
 // at once.
 void ArmTimerFd(int fd, RetraceNanos at) {
 #if defined(__linux__)
-  itimerspec spec{};
+  itimerspec expiry{};
   if (at <= 0) {
-    spec.it_value.tv_nsec = 1;
-    timerfd_settime(fd, 0, &spec, nullptr);
+    expiry.it_value.tv_nsec = 1;
+    timerfd_settime(fd, 0, &expiry, nullptr);
     return;
   }
-  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-  timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+  expiry.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  expiry.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  timerfd_settime(fd, TFD_TIMER_ABSTIME, &expiry, nullptr);
 #else
   (void)fd;
   (void)at;

@@ -76,6 +76,7 @@ struct VideoState {
   PixelTarget Target;              // the pixels drawn into
   bool SurfaceCurrent = false;     // holds the whole picture as it should look
   ScalePlan Plan;
+  BoxGrain Grain;  // what changed is boxed at this grain (BoxGrainFor(Plan))
   ScaleScratch Scratch;
   // Drawn but not yet sent to the screen: the whole window, or rectangles.
   bool PendingAll = false;
@@ -312,6 +313,7 @@ void DrawCpu(const ScreenRect* regions, int count) {
       v.Plan.OutputWidth != v.Target.Width || v.Plan.OutputHeight != v.Target.Height) {
     v.Plan =
         PlanPictureScale(picture.Width, picture.Height, v.Target.Width, v.Target.Height, Fit());
+    v.Grain = BoxGrainFor(v.Plan);
     v.SurfaceCurrent = false;
   }
   const bool whole = !v.SurfaceCurrent || count == 0;
@@ -679,6 +681,7 @@ bool StartCpuPath() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   v.Surface = nullptr;
   v.Plan = ScalePlan{};
+  v.Grain = BoxGrain{};
   const bool image = !EnvironmentIs("MORVELIN_X11_IMAGE", "0") && X11ImageOpen(v.Window);
   if (!AcquireTarget()) {
     X11ImageClose(true);
@@ -780,9 +783,8 @@ void ShowFrame(const uint8_t* pixels) {
     v.ImageShown = false;
     PictureChanged();
   }
-  const int boxes = whole ? 0
-                          : ChangedBoxes(v.LastFrame, pixels, ScreenWidth, ScreenHeight,
-                                         BoxGrainFor(v.Plan), v.Changed);
+  const int boxes =
+      whole ? 0 : ChangedBoxes(v.LastFrame, pixels, ScreenWidth, ScreenHeight, v.Grain, v.Changed);
   const bool changed = whole || boxes > 0;
   if (changed) std::memcpy(v.LastFrame, pixels, ScreenBytes);
   const bool visible = Visible();
@@ -914,6 +916,7 @@ void SdlVideoSetOptions(const VideoOptions& options) {
   v.Options = options;
   if (v.Window == nullptr) return;
   v.Plan = ScalePlan{};
+  v.Grain = BoxGrain{};
   PictureChanged();
   ApplyPacing();
   RequestReshow();
@@ -1117,6 +1120,7 @@ void SdlVideoClose() {
   v.Window = nullptr;
   v.Surface = nullptr;
   v.Plan = ScalePlan{};
+  v.Grain = BoxGrain{};
   v.ReshowPending = false;
   v.Fullscreen = false;
   if (v.FrameLog) std::fclose(v.FrameLog);

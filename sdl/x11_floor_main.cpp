@@ -25,18 +25,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/present_pacer.h"
+#include "port/numbers.h"
+#include "port/options.h"
 
 namespace {
-
-bool ParseSize(const char* text, int* w, int* h) {
-  char tail = 0;
-  return std::sscanf(text, "%dx%d%c", w, h, &tail) == 2 && *w > 0 && *h > 0 && *w <= 16384 &&
-         *h <= 16384;
-}
 
 int Usage() {
   std::fprintf(stderr,
@@ -47,12 +42,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 0, height = 0, boxW = 0, boxH = 0, boxes = -1, seconds = 0;
-  char tail = 0;
-  if (argc != 5 || !ParseSize(argv[1], &width, &height) ||
-      std::sscanf(argv[2], "%d%c", &boxes, &tail) != 1 || boxes < 0 || boxes > 256 ||
-      !ParseSize(argv[3], &boxW, &boxH) || std::sscanf(argv[4], "%d%c", &seconds, &tail) != 1 ||
-      seconds <= 0 || seconds > 3600) {
+  int width = 0, height = 0, boxW = 0, boxH = 0, boxes = 0, seconds = 0;
+  if (argc != 5 || !ReadSize(argv[1], width, height) || !ReadNumber(argv[2], 0, 256, boxes) ||
+      !ReadSize(argv[3], boxW, boxH) || !ReadNumber(argv[4], 1, 3600, seconds)) {
     return Usage();
   }
   // The boxes in a grid of cells over the window, each box inside its cell.

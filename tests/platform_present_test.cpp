@@ -246,6 +246,40 @@ TEST(SurfaceScaler, PixelsAreSharpAndEven) {
   for (int d = 0; d < 1280; ++d) ASSERT_EQ(taps[d], (ScaleTap{static_cast<int16_t>(d / 4), 0}));
 }
 
+// An output showing `picture` whole through `plan` (the letterbox bars
+// too), as the window holds it before a frame's changes are drawn.
+struct ShownOutput {
+  std::vector<uint32_t> Pixels;
+  PixelTarget Target;
+  ScaleScratch Scratch;
+  ShownOutput(const ScalePlan& plan, const IndexedPicture& picture)
+      : Pixels(static_cast<size_t>(plan.OutputWidth) * plan.OutputHeight),
+        Target{Pixels.data(), static_cast<size_t>(plan.OutputWidth) * 4, plan.OutputWidth,
+               plan.OutputHeight} {
+    FillLetterbox(plan, Target, kBlack);
+    DrawPicture(picture, plan, Target, Scratch);
+  }
+  ShownOutput(const ShownOutput&) = delete;
+  ShownOutput& operator=(const ShownOutput&) = delete;
+};
+
+// Every pixel of `now` outside the rectangles `written` is as in `before`
+// (outputs `width` pixels wide).
+void ExpectUntouchedOutside(const std::vector<uint32_t>& now, const std::vector<uint32_t>& before,
+                            int width, const std::vector<ScreenRect>& written) {
+  std::vector<bool> inside(now.size(), false);
+  for (const ScreenRect& r : written) {
+    for (int y = r.Y; y < r.Y + r.H; ++y) {
+      for (int x = r.X; x < r.X + r.W; ++x) inside[static_cast<size_t>(y) * width + x] = true;
+    }
+  }
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (!inside[i]) {
+      ASSERT_EQ(now[i], before[i]) << "outside the rectangles at " << i % width << "," << i / width;
+    }
+  }
+}
+
 TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
   const std::vector<uint32_t> table = TableOf(1);
   for (const Size& s : {Size{1280, 960, {}}, Size{1000, 500, {}}, Size{333, 777, {}}}) {
@@ -265,28 +299,16 @@ TEST(SurfaceScaler, DrawsOnlyWhatChanged) {
     EXPECT_EQ(boxes[2], (ScreenRect{319, 199, 1, 1}));
 
     ScalePlan plan = PlanPictureScale(320, 200, s.W, s.H, s.Options);
-    std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
-    PixelTarget target{pixels.data(), static_cast<size_t>(s.W) * 4, s.W, s.H};
-    ScaleScratch scratch;
-    IndexedPicture old{before.data(), 320, 200, table.data()};
-    FillLetterbox(plan, target, kBlack);
-    DrawPicture(old, plan, target, scratch);
-    const std::vector<uint32_t> oldPixels = pixels;
+    ShownOutput out(plan, IndexedPicture{before.data(), 320, 200, table.data()});
+    const std::vector<uint32_t> oldPixels = out.Pixels;
     IndexedPicture now{after.data(), 320, 200, table.data()};
-    ScreenRect written = DrawPicture(now, plan, target, scratch, changed);
+    ScreenRect written = DrawPicture(now, plan, out.Target, out.Scratch, changed);
     EXPECT_EQ(written, OutputRegion(plan, changed));
     // The same as drawing the new frame whole, and nothing outside the
     // rectangle written was touched.
-    EXPECT_EQ(pixels, ReferenceDraw(after, 320, 200, table, s.W, s.H, s.Options));
-    for (int y = 0; y < s.H; ++y) {
-      for (int x = 0; x < s.W; ++x) {
-        bool inside = x >= written.X && x < written.X + written.W && y >= written.Y &&
-                      y < written.Y + written.H;
-        if (!inside) {
-          ASSERT_EQ(pixels[y * s.W + x], oldPixels[y * s.W + x]) << x << "," << y;
-        }
-      }
-    }
+    EXPECT_EQ(out.Pixels, ReferenceDraw(after, 320, 200, table, s.W, s.H, s.Options));
+    ExpectUntouchedOutside(out.Pixels, oldPixels, s.W, {written});
+    if (HasFatalFailure()) return;
   }
   std::vector<uint8_t> same = Pattern(320, 200, 4);
   EXPECT_EQ(ChangedRegion(same.data(), same.data(), 320, 200), ScreenRect{});
@@ -483,34 +505,19 @@ TEST(SurfaceScaler, DrawingAFramesBoxesGivesTheWholeFrame) {
     const BoxGrain grain = BoxGrainFor(plan);
     bool clean = true;
     for (int y = grain.BandRows; y < 200; y += grain.BandRows) clean &= !RowBlendsAcross(plan, y);
-    std::vector<uint32_t> pixels(static_cast<size_t>(s.W) * s.H);
-    PixelTarget target{pixels.data(), static_cast<size_t>(s.W) * 4, s.W, s.H};
-    ScaleScratch scratch;
-    IndexedPicture old{before.data(), 320, 200, table.data()};
-    FillLetterbox(plan, target, kBlack);
-    DrawPicture(old, plan, target, scratch);
-    const std::vector<uint32_t> oldPixels = pixels;
+    ShownOutput out(plan, IndexedPicture{before.data(), 320, 200, table.data()});
+    const std::vector<uint32_t> oldPixels = out.Pixels;
     ScreenRect boxes[MaxChangedBoxes];
     const int n = ChangedBoxes(before.data(), after.data(), 320, 200, grain, boxes);
     IndexedPicture now{after.data(), 320, 200, table.data()};
     std::vector<ScreenRect> written;
     for (int i = 0; i < n; ++i)
-      written.push_back(DrawPicture(now, plan, target, scratch, boxes[i]));
+      written.push_back(DrawPicture(now, plan, out.Target, out.Scratch, boxes[i]));
     // The frame drawn whole, and nothing written outside the rectangles
     // that would be sent to the display.
-    ASSERT_EQ(pixels, ScalerDraw(after, 320, 200, table, s.W, s.H, s.Options));
-    std::vector<bool> inside(pixels.size(), false);
-    for (const ScreenRect& r : written) {
-      for (int y = r.Y; y < r.Y + r.H; ++y) {
-        for (int x = r.X; x < r.X + r.W; ++x) inside[static_cast<size_t>(y) * s.W + x] = true;
-      }
-    }
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      if (!inside[i]) {
-        ASSERT_EQ(pixels[i], oldPixels[i])
-            << "outside the rectangles at " << i % s.W << "," << i / s.W;
-      }
-    }
+    ASSERT_EQ(out.Pixels, ScalerDraw(after, 320, 200, table, s.W, s.H, s.Options));
+    ExpectUntouchedOutside(out.Pixels, oldPixels, s.W, written);
+    if (HasFatalFailure()) return;
     // With bands between whole output rows, no output pixel is drawn or
     // sent twice.
     if (!clean) continue;

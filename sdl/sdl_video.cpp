@@ -772,6 +772,9 @@ void OpenFrameLog() {
   v.FrameLogHeldSince = 0;
   std::fprintf(v.FrameLog, "# %s path, %s, vsync %s, refresh %d Hz\n", SdlVideoPath(),
                v.RendererName, v.VSync ? "on" : "off", v.RefreshHz);
+  // The first line at once: a reader learns the way shown as soon as the
+  // window is there, before any frame.
+  std::fflush(v.FrameLog);
 }
 
 // Draws what changed since the picture last shown and shows it at once.
